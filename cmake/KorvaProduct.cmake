@@ -1,0 +1,1 @@
+# Product helpers, filled in as the products arrive.

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <utility>
+
+namespace Vostrel
+{
+/** First base of every product processor: the audio-running flag with its lapse timer, the
+    per-product settings file holding the editor size, and slider attachments.
+
+    Threads: markAudioActive and the two atomics are used from the audio thread; everything
+    else, including the timer, runs on the message thread. Each product compiles this class
+    with its own product name. */
+class ProcessorBase : public juce::MultiTimer
+{
+public:
+    ProcessorBase (juce::AudioProcessor* processor, juce::AudioProcessorValueTreeState* valueTreeState);
+    ~ProcessorBase() override;
+
+    void timerCallback (int timerID) override;
+
+    /** Audio thread, once per processed block; lock-free. */
+    void markAudioActive() noexcept
+    {
+        audioActive.exchange (true);
+        audioIdleMs.exchange (0);
+    }
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
+        createSliderAttachment (const juce::String& parameterID, juce::Slider& slider);
+
+    void setDefaultEditorSize (int width, int height) noexcept;
+    std::pair<int, int> getSavedEditorSize();
+    void saveEditorSize (std::pair<int, int> size);
+
+    /** The product name this unit was compiled with. */
+    static const char* getProductName() noexcept;
+    /** The folder that holds the settings file. */
+    static juce::File getSettingsFolder();
+
+private:
+    void setUpSettingsFile();
+
+    juce::ApplicationProperties settings;
+
+public:
+    std::atomic<bool> audioActive { false };
+
+private:
+    int timerStepMs = 10;
+
+public:
+    std::atomic<int> audioIdleMs { 0 };
+
+private:
+    int defaultEditorWidth = 600, defaultEditorHeight = 400;
+    int savedEditorWidth = 600, savedEditorHeight = 400;
+    juce::AudioProcessor* processor;
+    juce::AudioProcessorValueTreeState* valueTreeState;
+
+    JUCE_DECLARE_NON_COPYABLE (ProcessorBase)
+};
+} // namespace Vostrel
