@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, configures, builds and runs every test.
+# Tests run from a sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) under a
+# virtual display; the optimised build is made as well, and its benchmarks run once, briefly,
+# so that they keep building and running.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+jobs=$(nproc)
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_SANITIZE=ON
+cmake --build build/asan -j "$jobs"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+xvfb-run -a -s "-screen 0 2560x1600x24" \
+    ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build/release -j "$jobs"
+if [ -x build/release/benchmarks/korva_benchmarks ]; then
+    build/release/benchmarks/korva_benchmarks --benchmark_min_time=0.01 > build/release/benchmarks.txt
+    echo "Benchmarks ran; results in build/release/benchmarks.txt"
+fi

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Value-to-text of the "%" parameters: the value rounded to a whole number. */
+inline juce::String percentText (float value, int /*maximumStringLength*/)
+{
+    return juce::String (juce::roundToInt (value));
+}
