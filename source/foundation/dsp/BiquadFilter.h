@@ -1,0 +1,220 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <type_traits>
+
+namespace Vostrel
+{
+/** Second-order IIR section (transposed direct form II, two channels) whose subclasses turn
+    frequency, Q and gain into Audio EQ Cookbook coefficients. A default filter is silent until
+    setParameters has run. Owned by value by one engine and used on the audio thread only;
+    setParameters is cheap and allocation-free, so owners may call it per sample while a ramp
+    moves.
+*/
+template <typename T>
+class BiquadFilter
+{
+    static_assert (std::is_floating_point_v<T>, "BiquadFilter runs on float or double samples");
+
+public:
+    BiquadFilter() = default;
+    BiquadFilter (const BiquadFilter&) = default;
+    BiquadFilter& operator= (const BiquadFilter&) = default;
+    virtual ~BiquadFilter() = default;
+
+    /** Stores the parameters the kind uses and recomputes the coefficients; the state is kept. */
+    virtual void setParameters (T newFrequency, T newQ, T newGainDb) = 0;
+
+    /** Stores the rate, recomputes the coefficients from the stored parameters and clears the
+        state. A filter that has never had a positive Q keeps its (silent) coefficients instead
+        of computing non-finite ones. */
+    void prepare (T newSampleRate)
+    {
+        sampleRate = newSampleRate;
+
+        if (q > T (0))
+            setParameters (frequency, q, gain);
+
+        reset();
+    }
+
+    /** One step of the recursion for channel 0 (left) or 1 (right). */
+    T processSample (T x, int channel) noexcept
+    {
+        jassert (channel == 0 || channel == 1);
+        const T y = b0 * x + s1[channel];
+        s1[channel] = b1 * x - a1 * y + s2[channel];
+        s2[channel] = b2 * x - a2 * y;
+        return y;
+    }
+
+    /** Clears both channels' state; the coefficients stay. */
+    void reset() noexcept
+    {
+        s1[0] = s1[1] = T (0);
+        s2[0] = s2[1] = T (0);
+    }
+
+protected:
+    struct SineCosine
+    {
+        T sine, cosine;
+    };
+
+    void storeFrequencyAndQ (T newFrequency, T newQ) noexcept
+    {
+        frequency = newFrequency;
+        q = newQ;
+    }
+
+    void storeGain (T newGainDb) noexcept { gain = newGainDb; }
+
+    /** sin and cos of w0 = 2 pi f / fs, through the framework's Pade approximations when asked
+        (accurate for f up to half the sample rate). */
+    template <bool useFastApproximation>
+    SineCosine sineCosineOfW0() const noexcept
+    {
+        const T w0 = juce::MathConstants<T>::twoPi * frequency / sampleRate;
+
+        if constexpr (useFastApproximation)
+            return { juce::dsp::FastMathApproximations::sin (w0), juce::dsp::FastMathApproximations::cos (w0) };
+        else
+            return { std::sin (w0), std::cos (w0) };
+    }
+
+    /** A = 10^(gain / 40), as 2^(gain * log2(10) / 40). */
+    T shelfOrPeakAmplitude() const noexcept
+    {
+        return std::exp2 (gain * T (3.321928094887362347870319429489390175864831393) / T (40));
+    }
+
+    /** Stores the cookbook coefficients divided by their a0. */
+    void setNormalisedCoefficients (T nb0, T nb1, T nb2, T na0, T na1, T na2) noexcept
+    {
+        b0 = nb0 / na0;
+        b1 = nb1 / na0;
+        b2 = nb2 / na0;
+        a0 = T (1);
+        a1 = na1 / na0;
+        a2 = na2 / na0;
+    }
+
+private:
+    T sampleRate = T (44100);
+    T frequency = T (0);
+    T q = T (0);
+    T gain = T (0);
+    T b0 = T (0), b1 = T (0), b2 = T (0);
+    T a0 = T (1);
+    T a1 = T (0), a2 = T (0);
+    T s1[2] = { T (0), T (0) };
+    T s2[2] = { T (0), T (0) };
+};
+
+/** Peaking EQ: gain in dB at the centre frequency, bandwidth set by Q. The float instance
+    uses the fast sine and cosine. */
+template <typename T>
+class PeakFilter final : public BiquadFilter<T>
+{
+public:
+    void setParameters (T newFrequency, T newQ, T newGainDb) override
+    {
+        this->storeFrequencyAndQ (newFrequency, newQ);
+        this->storeGain (newGainDb);
+
+        const auto [sine, cs] = this->template sineCosineOfW0<std::is_same_v<T, float>>();
+        const T A = this->shelfOrPeakAmplitude();
+        const T alpha = sine / (T (2) * newQ);
+
+        this->setNormalisedCoefficients (T (1) + alpha * A, T (-2) * cs, T (1) - alpha * A,
+                                         T (1) + alpha / A, T (-2) * cs, T (1) - alpha / A);
+    }
+};
+
+/** Low shelf with the cookbook's Q form of alpha (small Q gives a very gentle shelf); exact
+    sine and cosine in both precisions. */
+template <typename T>
+class LowShelfFilter final : public BiquadFilter<T>
+{
+public:
+    void setParameters (T newFrequency, T newQ, T newGainDb) override
+    {
+        this->storeFrequencyAndQ (newFrequency, newQ);
+        this->storeGain (newGainDb);
+
+        const auto [sine, cs] = this->template sineCosineOfW0<false>();
+        const T A = this->shelfOrPeakAmplitude();
+        const T alpha = sine / (T (2) * newQ);
+        const T beta = T (2) * std::sqrt (A) * alpha;
+
+        this->setNormalisedCoefficients (A * ((A + T (1)) - (A - T (1)) * cs + beta),
+                                         T (2) * A * ((A - T (1)) - (A + T (1)) * cs),
+                                         A * ((A + T (1)) - (A - T (1)) * cs - beta),
+                                         (A + T (1)) + (A - T (1)) * cs + beta,
+                                         T (-2) * ((A - T (1)) + (A + T (1)) * cs),
+                                         (A + T (1)) + (A - T (1)) * cs - beta);
+    }
+};
+
+/** High shelf with the cookbook's Q form of alpha; fast sine and cosine in float. */
+template <typename T>
+class HighShelfFilter final : public BiquadFilter<T>
+{
+public:
+    void setParameters (T newFrequency, T newQ, T newGainDb) override
+    {
+        this->storeFrequencyAndQ (newFrequency, newQ);
+        this->storeGain (newGainDb);
+
+        const auto [sine, cs] = this->template sineCosineOfW0<std::is_same_v<T, float>>();
+        const T A = this->shelfOrPeakAmplitude();
+        const T alpha = sine / (T (2) * newQ);
+        const T beta = T (2) * std::sqrt (A) * alpha;
+
+        this->setNormalisedCoefficients (A * ((A + T (1)) + (A - T (1)) * cs + beta),
+                                         T (-2) * A * ((A - T (1)) + (A + T (1)) * cs),
+                                         A * ((A + T (1)) + (A - T (1)) * cs - beta),
+                                         (A + T (1)) - (A - T (1)) * cs + beta,
+                                         T (2) * ((A - T (1)) - (A + T (1)) * cs),
+                                         (A + T (1)) - (A - T (1)) * cs - beta);
+    }
+};
+
+/** Second-order high-pass with exact sine and cosine; the gain argument is ignored and the
+    stored gain kept. */
+template <typename T>
+class TwoPoleHighPassFilter final : public BiquadFilter<T>
+{
+public:
+    void setParameters (T newFrequency, T newQ, T /*gainDb*/) override
+    {
+        this->storeFrequencyAndQ (newFrequency, newQ);
+
+        const auto [sine, cs] = this->template sineCosineOfW0<false>();
+        const T alpha = sine / (T (2) * newQ);
+
+        this->setNormalisedCoefficients ((T (1) + cs) / T (2), -(T (1) + cs), (T (1) + cs) / T (2),
+                                         T (1) + alpha, T (-2) * cs, T (1) - alpha);
+    }
+};
+
+/** Second-order low-pass, fast sine and cosine in float; the gain argument is ignored and the
+    stored gain kept. */
+template <typename T>
+class TwoPoleLowPassFilter final : public BiquadFilter<T>
+{
+public:
+    void setParameters (T newFrequency, T newQ, T /*gainDb*/) override
+    {
+        this->storeFrequencyAndQ (newFrequency, newQ);
+
+        const auto [sine, cs] = this->template sineCosineOfW0<std::is_same_v<T, float>>();
+        const T alpha = sine / (T (2) * newQ);
+
+        this->setNormalisedCoefficients ((T (1) - cs) / T (2), T (1) - cs, (T (1) - cs) / T (2),
+                                         T (1) + alpha, T (-2) * cs, T (1) - alpha);
+    }
+};
+} // namespace Vostrel

@@ -1,0 +1,167 @@
+#include "foundation/dsp/EnvelopeFollower.h"
+
+#include "foundation/dsp/Decibels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float quietMagnitude = 0.0001f;
+constexpr float windowSeconds = 0.0226f;
+constexpr float rampSeconds = 0.05f;
+constexpr float secondsPerUnit = 0.005f;
+
+/** Clamps to [0, 200 x limit]; NaN becomes 0. */
+float clampUnits (float units, float limit) noexcept
+{
+    if (! (units >= 0.0f))
+        return 0.0f;
+
+    return std::min (units, 200.0f * limit);
+}
+} // namespace
+
+//==============================================================================
+void EnvelopeFollower::RmsWindow::prepare (int newLength)
+{
+    length = newLength;
+    squares.setSize (1, length);
+    squares.clear();
+    clear();
+}
+
+void EnvelopeFollower::RmsWindow::clear() noexcept
+{
+    squares.clear();
+    writeIndex = 0;
+    silentCount = 0;
+    sum = 0.0f;
+}
+
+float EnvelopeFollower::RmsWindow::process (float x) noexcept
+{
+    jassert (length > 0);
+    if (length <= 0)
+        return 0.0f;
+
+    if (std::abs (x) >= quietMagnitude)
+    {
+        silentCount = 0;
+    }
+    else
+    {
+        // A NaN counts as quiet. The count is held at the length, where the window stays empty.
+        if (silentCount < length)
+            ++silentCount;
+
+        if (silentCount == length)
+        {
+            squares.clear(); // skipped by the buffer when already clear
+            sum = 0.0f;
+            writeIndex = 0;
+            return 0.0f;
+        }
+    }
+
+    auto* ring = squares.getWritePointer (0);
+    const float square = x * x;
+    sum -= ring[writeIndex];
+    ring[writeIndex] = square;
+    sum += square;
+    writeIndex = (writeIndex + 1) % length;
+
+    if (! (sum >= 0.0f))
+        sum = 0.0f;
+
+    return std::sqrt (sum / float (length));
+}
+
+//==============================================================================
+void EnvelopeFollower::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    window.prepare (int (std::ceil (sampleRate * double (windowSeconds))));
+
+    attack = clampUnits (attack, attackLimit);
+    attackSamples = samplesFor (attack);
+    release = clampUnits (release, releaseLimit);
+    releaseSamples = samplesFor (release);
+
+    setRampLengths();
+    inputGainRamp.setCurrentAndTargetValue (Vostrel::decibelsToGain (inputGainDecibels));
+    attackRamp.setCurrentAndTargetValue (attackSamples);
+    releaseRamp.setCurrentAndTargetValue (releaseSamples);
+}
+
+void EnvelopeFollower::setAttack (float units) noexcept
+{
+    attack = clampUnits (units, attackLimit);
+    attackSamples = samplesFor (attack);
+    attackRamp.setTargetValue (attackSamples);
+}
+
+void EnvelopeFollower::setRelease (float units) noexcept
+{
+    release = clampUnits (units, releaseLimit);
+    releaseSamples = samplesFor (release);
+    releaseRamp.setTargetValue (releaseSamples);
+}
+
+void EnvelopeFollower::setAttackLimit (float limit) noexcept
+{
+    attackLimit = limit > 0.0f ? limit : 0.0f;
+    setAttack (attack);
+}
+
+void EnvelopeFollower::setReleaseLimit (float limit) noexcept
+{
+    releaseLimit = limit > 0.0f ? limit : 0.0f;
+    setRelease (release);
+}
+
+void EnvelopeFollower::setInputGainDecibels (float decibels) noexcept
+{
+    inputGainDecibels = decibels;
+    inputGainRamp.setTargetValue (Vostrel::decibelsToGain (decibels));
+}
+
+void EnvelopeFollower::reset() noexcept
+{
+    window.clear();
+    setRampLengths();
+    inputGainRamp.setCurrentAndTargetValue (Vostrel::decibelsToGain (inputGainDecibels));
+    envelope = 0.0f;
+}
+
+float EnvelopeFollower::process (float x) noexcept
+{
+    const float g = inputGainRamp.getNextValue();
+    const float a = attackRamp.getNextValue();
+    const float r = releaseRamp.getNextValue();
+
+    const float rms = window.process (g * x);
+    const float n = rms > envelope ? std::max (a, 1.0f) : std::max (r, 1.0f);
+    const float c = std::exp (-1.0f / n);
+    envelope += (1.0f - c) * (rms - envelope);
+    return envelope;
+}
+
+float EnvelopeFollower::processStereo (float left, float right) noexcept
+{
+    return process (std::max (std::abs (left), std::abs (right)));
+}
+
+float EnvelopeFollower::samplesFor (float units) const noexcept
+{
+    return float (sampleRate * double (units * secondsPerUnit));
+}
+
+/** Sets every ramp's length and ends it at its target. */
+void EnvelopeFollower::setRampLengths() noexcept
+{
+    const int rampLength = int (std::floor (sampleRate * double (rampSeconds)));
+    inputGainRamp.reset (rampLength);
+    attackRamp.reset (rampLength);
+    releaseRamp.reset (rampLength);
+}
