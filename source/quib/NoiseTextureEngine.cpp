@@ -1,0 +1,201 @@
+#include "quib/NoiseTextureEngine.h"
+
+#include <cmath>
+
+NoiseTextureEngine::NoiseTextureEngine()
+{
+    lowPass.setCutoff (20000.0f);
+}
+
+float NoiseTextureEngine::peakLimit (float hz) const noexcept
+{
+    // At 43 kHz and below the 21.5 kHz target reaches Nyquist, where the peak section is
+    // unstable; it is held 50 Hz under Nyquist, like the low-pass bank.
+    return juce::jmin (hz, sampleRate * 0.5f - 50.0f);
+}
+
+void NoiseTextureEngine::prepare (int newSampleRate, int blockSize, int requestedChannels)
+{
+    // The chain and its buffers always hold the two channels it processes.
+    const auto numChannels = juce::jmax (2, requestedChannels);
+    const auto fs = (double) newSampleRate;
+    sampleRate = (float) newSampleRate;
+
+    const auto rampLength = (int) std::floor (0.025 * fs);
+    for (auto* ramp : { &lowPassCutoff, &highPassCutoff, &peakFrequency })
+        ramp->reset (rampLength);
+
+    lowPass.prepare ((float) fs, blockSize, numChannels);
+    highPass1.prepare (fs);
+    highPass2.prepare (fs);
+
+    peak.prepare ((float) fs);
+    peakFrequencyInUse = peakLimit (20000.0f);
+    peak.setParameters (peakFrequencyInUse, peakQ, peakGainDb);
+
+    player.prepare (newSampleRate, blockSize, numChannels);
+
+    noiseBuffer.setSize (numChannels, blockSize);
+    noiseGain.prepare (newSampleRate, blockSize, numChannels);
+    detectorBuffer.setSize (numChannels, blockSize);
+
+    envelope.prepare (fs);
+    envelope.setAttack (100.0f);
+    envelope.setRelease (36.0f);
+
+    detectorShelf.prepare ((float) fs);
+    detectorShelf.setParameters (450.0f, 0.1f, -18.0f);
+
+    setHighPassFrequency (highPassCutoff.getCurrentValue());
+
+    reset (true);
+}
+
+void NoiseTextureEngine::setEnvelopeLimits (float attackLimit, float releaseLimit) noexcept
+{
+    envelope.setAttackLimit (attackLimit);
+    envelope.setReleaseLimit (releaseLimit);
+}
+
+void NoiseTextureEngine::reset (bool full) noexcept
+{
+    player.reset();
+    noiseGain.reset();
+    noiseBuffer.clear();
+    detectorBuffer.clear();
+    detectorShelf.reset();
+    envelope.reset();
+
+    if (! full)
+        return;
+
+    lowPass.reset();
+    lowPassCutoff.setCurrentAndTargetValue (lowPassCutoff.getTargetValue());
+    peakFrequency.setCurrentAndTargetValue (peakFrequency.getTargetValue());
+    highPass1.reset();
+    highPass2.reset();
+    peak.reset();
+}
+
+void NoiseTextureEngine::setMode (unsigned int mode) noexcept
+{
+    if (mode <= 4)
+        currentMode = (int) mode;
+
+    reset (false);
+    player.selectSample (modeSlots[(size_t) currentMode]);
+    modeLevel = modeLevels[(size_t) currentMode];
+}
+
+void NoiseTextureEngine::setFilterTargets (float lowPassHz, float highPassHz) noexcept
+{
+    lowPassCutoff.setTargetValue (lowPassHz);
+    peakFrequency.setTargetValue (lowPassHz);
+    highPassCutoff.setTargetValue (highPassHz);
+}
+
+void NoiseTextureEngine::setNoisePlacement (int placement) noexcept { noisePlacement = placement; }
+
+void NoiseTextureEngine::setAmount (float amount) noexcept { shapedAmount = std::pow (amount, 0.8f); }
+
+void NoiseTextureEngine::setRiseFall (float rise, float fall) noexcept
+{
+    envelope.setAttack (rise);
+    envelope.setRelease (fall);
+}
+
+void NoiseTextureEngine::setLevel (float level) noexcept
+{
+    // Negative and NaN levels give no noise.
+    levelFactor = level > 0.0f ? level : 0.0f;
+}
+
+void NoiseTextureEngine::setHighPassFrequency (float hz) noexcept
+{
+    highPassFrequencyInUse = (double) hz;
+    highPass1.setParameters (highPassFrequencyInUse, highPassQ1, 0.0);
+    highPass2.setParameters (highPassFrequencyInUse, highPassQ2, 0.0);
+}
+
+void NoiseTextureEngine::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    jassert (buffer.getNumChannels() >= 2 && buffer.getNumSamples() <= noiseBuffer.getNumSamples());
+
+    if (noisePlacement == 0)
+        renderNoise (buffer);
+
+    const auto n = buffer.getNumSamples();
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        lowPass.setCutoff (lowPassCutoff.getNextValue());
+
+        const auto p = peakLimit (peakFrequency.getNextValue());
+        if (p != peakFrequencyInUse)
+        {
+            peakFrequencyInUse = p;
+            peak.setParameters (p, peakQ, peakGainDb);
+        }
+
+        const auto h = highPassCutoff.getNextValue();
+        if ((double) h != highPassFrequencyInUse)
+            setHighPassFrequency (h);
+
+        float l = left[i], r = right[i];
+        lowPass.processSample (l, 0);
+        lowPass.processSample (r, 1);
+        l = peak.processSample (l, 0);
+        r = peak.processSample (r, 1);
+        l = (float) highPass1.processSample ((double) l, 0);
+        l = (float) highPass2.processSample ((double) l, 0);
+        r = (float) highPass1.processSample ((double) r, 1);
+        r = (float) highPass2.processSample ((double) r, 1);
+        left[i] = l;
+        right[i] = r;
+    }
+
+    if (noisePlacement == 1)
+        renderNoise (buffer);
+
+    detectorBuffer.clear();
+}
+
+void NoiseTextureEngine::renderNoise (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto n = buffer.getNumSamples();
+    const auto blockSize = noiseBuffer.getNumSamples();
+
+    player.render (noiseBuffer);
+    noiseGain.setGainLinear (levelFactor * shapedAmount);
+    noiseGain.process (noiseBuffer);
+
+    detectorBuffer.copyFrom (0, 0, buffer, 0, 0, n);
+    detectorBuffer.copyFrom (1, 0, buffer, 1, 0, n);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* detector = detectorBuffer.getWritePointer (ch);
+        for (int i = 0; i < blockSize; ++i)
+            detector[i] = detectorShelf.processSample (detector[i], ch);
+    }
+
+    detectorBuffer.applyGain (50.118725f);
+    noiseBuffer.applyGain (modeLevel);
+
+    auto* noiseLeft = noiseBuffer.getWritePointer (0);
+    auto* noiseRight = noiseBuffer.getWritePointer (1);
+    const auto* detectorLeft = detectorBuffer.getReadPointer (0);
+    const auto* detectorRight = detectorBuffer.getReadPointer (1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto e = envelope.processStereo (detectorLeft[i], detectorRight[i]);
+        noiseLeft[i] *= e;
+        noiseRight[i] *= e;
+    }
+
+    buffer.addFrom (0, 0, noiseBuffer, 0, 0, n);
+    buffer.addFrom (1, 0, noiseBuffer, 1, 0, n);
+}

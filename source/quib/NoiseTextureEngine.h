@@ -1,0 +1,71 @@
+#pragma once
+
+#include "foundation/dsp/BiquadFilter.h"
+#include "foundation/dsp/EnvelopeFollower.h"
+#include "foundation/dsp/LowPassBank.h"
+#include "foundation/dsp/SmoothedGain.h"
+#include "quib/NoiseSamplePlayer.h"
+
+#include <array>
+
+/** The signal engine of "KORVA Quib": a gliding filter chain (20th-order low-pass, a peak near the
+    top of the band, a 4th-order high-pass), then a looped noise recording scaled by the envelope
+    of the filtered block and added to it. Silence in gives no noise out.
+
+    Constructed with its processor (decodes the recordings); every other call runs on the audio
+    thread, one at a time, and allocates nothing after prepare. Works on channels 0 and 1 of
+    blocks of at most the prepared size. */
+class NoiseTextureEngine
+{
+public:
+    NoiseTextureEngine();
+
+    void prepare (int sampleRate, int blockSize, int numChannels);
+    void setEnvelopeLimits (float attackLimit, float releaseLimit) noexcept;
+    void reset (bool full) noexcept;
+    void setMode (unsigned int mode) noexcept;
+    void setFilterTargets (float lowPassHz, float highPassHz) noexcept;
+    void setNoisePlacement (int placement) noexcept;
+    void setAmount (float amount) noexcept;
+    void setRiseFall (float rise, float fall) noexcept;
+    void setLevel (float level) noexcept;
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    int getCurrentMode() const noexcept { return currentMode; }
+    float getModeLevel() const noexcept { return modeLevel; }
+    float getLevelFactor() const noexcept { return levelFactor; }
+    const NoiseSamplePlayer& getPlayer() const noexcept { return player; }
+
+    /** Player slot of each mode. */
+    static constexpr std::array<int, 5> modeSlots { 4, 2, 1, 3, 0 };
+    /** Linear noise level of each mode: -3.5, +3.5, -17.5, +1.5 and +5.5 dB. */
+    static constexpr std::array<float, 5> modeLevels { 0.6683439f, 1.4962356f, 0.13335215f, 1.1885022f, 1.8836491f };
+
+private:
+    void renderNoise (juce::AudioBuffer<float>& buffer) noexcept;
+    void setHighPassFrequency (float hz) noexcept;
+    float peakLimit (float hz) const noexcept;
+
+    static constexpr double highPassQ1 = 0.5411961, highPassQ2 = 1.306563;
+    static constexpr float peakQ = 1.25f, peakGainDb = 1.25f;
+
+    int currentMode = 0;
+    int noisePlacement = 0;
+    LowPassBank lowPass { 20000.0f };
+    Vostrel::TwoPoleHighPassFilter<double> highPass1, highPass2;
+    NoiseSamplePlayer player;
+    juce::AudioBuffer<float> noiseBuffer, detectorBuffer;
+    SmoothedGain noiseGain;
+    EnvelopeFollower envelope;
+    Vostrel::LowShelfFilter<float> detectorShelf;
+    Vostrel::PeakFilter<float> peak;
+    juce::SmoothedValue<float> lowPassCutoff { 20000.0f }, highPassCutoff { 20.0f }, peakFrequency { 20000.0f };
+    float modeLevel = 0.0f;
+    float shapedAmount = 0.0f;
+    float levelFactor = 1.0f;
+
+    // The frequencies the peak and high-pass sections were last computed for.
+    float peakFrequencyInUse = -1.0f;
+    double highPassFrequencyInUse = -1.0;
+    float sampleRate = 44100.0f;
+};

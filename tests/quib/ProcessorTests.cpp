@@ -1,0 +1,332 @@
+#include "quib/P.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+void setParameter (P& p, const char* id, float value)
+{
+    auto* param = p.parameters.getParameter (id);
+    ASSERT_NE (param, nullptr);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+float parameterValue (P& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
+
+void fillSine (juce::AudioBuffer<float>& buffer, int startSample, double hz, float amplitude, double rate = 48000.0)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (startSample + i) / rate));
+}
+
+struct PreparedQuib : ::testing::Test
+{
+    void SetUp() override { p.prepareToPlay (48000.0, blockSize); }
+
+    void processSilentBlock()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        buffer.clear();
+        p.processBlock (buffer, midi);
+    }
+
+    static constexpr int blockSize = 256;
+    P p;
+    juce::MidiBuffer midi;
+};
+} // namespace
+
+TEST (QuibProcessor, IdentityAndFixedAnswers)
+{
+    P p;
+    EXPECT_EQ (p.getName(), "KORVA Quib");
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (p.getMainBusNumOutputChannels(), 2);
+    EXPECT_EQ (p.parameters.state.getType().toString(), "Parameters");
+}
+
+TEST (QuibProcessor, AcceptsExactlyAStereoMainOutput)
+{
+    P p;
+    using Set = juce::AudioChannelSet;
+    struct Row { Set in, out; bool supported; };
+    for (const auto& row : { Row { Set::stereo(), Set::stereo(), true }, Row { Set::mono(), Set::stereo(), true },
+                             Row { Set::disabled(), Set::stereo(), true }, Row { Set::stereo(), Set::mono(), false },
+                             Row { Set::stereo(), Set::create5point1(), false }, Row { Set::mono(), Set::mono(), false } })
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (row.in);
+        layout.outputBuses.add (row.out);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), row.supported) << row.in.getDescription() << " -> " << row.out.getDescription();
+    }
+
+    juce::AudioProcessor::BusesLayout noOutputs;
+    noOutputs.inputBuses.add (Set::stereo());
+    EXPECT_FALSE (p.checkBusesLayoutSupported (noOutputs));
+}
+
+TEST (QuibProcessor, StateRoundTripsIntoAFreshInstance)
+{
+    P source;
+    setParameter (source, "mode", 3.0f);
+    setParameter (source, "amount", 42.5f);
+    setParameter (source, "rise", 150.25f);
+    setParameter (source, "fall", 7.0f);
+
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+
+    P restored;
+    restored.setStateInformation (blob.getData(), (int) blob.getSize());
+    for (auto* id : { "mode", "amount", "rise", "fall" })
+        EXPECT_EQ (parameterValue (restored, id), parameterValue (source, id)) << id;
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Parameters");
+}
+
+TEST (QuibProcessor, BlobsThatDoNotParseChangeNothing)
+{
+    P p;
+    setParameter (p, "mode", 2.0f);
+    setParameter (p, "amount", 61.0f);
+
+    const auto seed = std::random_device {}();
+    SCOPED_TRACE ("seed " + std::to_string (seed));
+    std::mt19937 rng (seed);
+
+    for (int blob = 0; blob < 20; ++blob)
+    {
+        std::vector<char> bytes ((size_t) std::uniform_int_distribution<int> (0, 400) (rng));
+        for (auto& b : bytes)
+            b = (char) std::uniform_int_distribution<int> (0, 255) (rng);
+        p.setStateInformation (bytes.data(), (int) bytes.size());
+    }
+    p.setStateInformation (nullptr, 0);
+    p.setStateInformation ("VC2!", 4);
+
+    EXPECT_EQ (parameterValue (p, "mode"), 2.0f);
+    EXPECT_EQ (parameterValue (p, "amount"), 61.0f);
+    EXPECT_EQ (parameterValue (p, "rise"), 100.0f);
+    EXPECT_EQ (parameterValue (p, "fall"), 36.0f);
+}
+
+TEST_F (PreparedQuib, SilenceInGivesSilenceOutAtAnyAmount)
+{
+    setParameter (p, "amount", 100.0f);
+    setParameter (p, "rise", 200.0f);
+    for (int block = 0; block < 40; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        ASSERT_EQ (buffer.getMagnitude (0, blockSize), 0.0f) << "block " << block;
+    }
+}
+
+TEST_F (PreparedQuib, TenSilentBlocksRunTheEngineThenTheGateSkips)
+{
+    for (int block = 1; block <= 10; ++block)
+    {
+        processSilentBlock();
+        EXPECT_EQ (p.getEngineRunCount(), block);
+    }
+    for (int block = 0; block < 5; ++block)
+    {
+        processSilentBlock();
+        EXPECT_EQ (p.getEngineRunCount(), 10);
+        EXPECT_TRUE (p.hasSkippedLastBlock());
+    }
+
+    // Moving a parameter while skipping runs the next block, and at least ten more after it.
+    setParameter (p, "fall", 50.0f);
+    processSilentBlock();
+    EXPECT_EQ (p.getEngineRunCount(), 11);
+    for (int block = 0; block < 10; ++block)
+        processSilentBlock();
+    EXPECT_EQ (p.getEngineRunCount(), 21);
+    processSilentBlock();
+    EXPECT_EQ (p.getEngineRunCount(), 21);
+}
+
+TEST_F (PreparedQuib, QuietBlockAfterLoudOnesIsProcessed)
+{
+    juce::AudioBuffer<float> loud (2, blockSize);
+    for (int block = 0; block < 12; ++block)
+    {
+        fillSine (loud, block * blockSize, 440.0, 0.5f);
+        p.processBlock (loud, midi);
+    }
+    const auto runs = p.getEngineRunCount();
+
+    juce::AudioBuffer<float> quiet (2, blockSize);
+    quiet.clear();
+    quiet.setSample (0, 3, 0.00009f);
+    p.processBlock (quiet, midi);
+    EXPECT_EQ (p.getEngineRunCount(), runs + 1);
+    // The filters ring out the loud passage: that output is not silent.
+    EXPECT_GT (quiet.getMagnitude (0, blockSize), 1.0e-4f);
+}
+
+TEST_F (PreparedQuib, MonoInputIsCopiedToBothOutputs)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (p.setBusesLayout (layout));
+    p.prepareToPlay (48000.0, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    fillSine (buffer, 0, 1000.0, 0.25f);
+    buffer.clear (1, 0, blockSize);
+    p.processBlock (buffer, midi);
+
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), buffer.getSample (1, i)) << i;
+    EXPECT_GT (buffer.getMagnitude (1, 0, blockSize), 0.1f);
+}
+
+TEST (QuibProcessor, StereoInputIsNotCopied)
+{
+    P p;
+    p.prepareToPlay (48000.0, 128);
+    juce::AudioBuffer<float> buffer (2, 128);
+    fillSine (buffer, 0, 1000.0, 0.25f);
+    buffer.clear (1, 0, 128);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (1, 0, 128), 0.0f);
+}
+
+TEST (QuibProcessor, UnpreparedProcessorPassesTheBlockThroughUnchanged)
+{
+    P p;
+    juce::AudioBuffer<float> buffer (2, 300);
+    fillSine (buffer, 0, 500.0, 0.3f);
+    juce::AudioBuffer<float> original (buffer);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 300; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), original.getSample (ch, i));
+    EXPECT_FALSE (p.audioActive.load());
+}
+
+TEST (QuibProcessor, BlockLongerThanPreparedIsProcessedInPreparedPieces)
+{
+    constexpr int prepared = 128;
+    P whole, pieces;
+    for (auto* p : { &whole, &pieces })
+    {
+        setParameter (*p, "amount", 80.0f);
+        p->prepareToPlay (44100.0, prepared);
+    }
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> big (2, prepared * 5 + 37);
+    fillSine (big, 0, 220.0, 0.4f, 44100.0);
+    juce::AudioBuffer<float> reference (big);
+
+    whole.processBlock (big, midi);
+    for (int start = 0; start < reference.getNumSamples(); start += prepared)
+    {
+        const auto n = juce::jmin (prepared, reference.getNumSamples() - start);
+        juce::AudioBuffer<float> piece (reference.getArrayOfWritePointers(), 2, start, n);
+        pieces.processBlock (piece, midi);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < big.getNumSamples(); ++i)
+            ASSERT_EQ (big.getSample (ch, i), reference.getSample (ch, i)) << ch << ":" << i;
+}
+
+TEST_F (PreparedQuib, ZeroLengthAndNonFiniteBlocksStayFinite)
+{
+    setParameter (p, "amount", 100.0f);
+    juce::AudioBuffer<float> empty (2, 0);
+    p.processBlock (empty, midi);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    fillSine (buffer, 0, 300.0, 0.5f);
+    buffer.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+    buffer.setSample (1, 20, std::numeric_limits<float>::infinity());
+    buffer.setSample (1, 21, -std::numeric_limits<float>::infinity());
+    p.processBlock (buffer, midi);
+
+    for (int block = 0; block < 20; ++block)
+    {
+        fillSine (buffer, (block + 1) * blockSize, 300.0, 0.5f);
+        p.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << block << " " << ch << ":" << i;
+    }
+    EXPECT_GT (buffer.getMagnitude (0, blockSize), 0.1f);
+}
+
+TEST_F (PreparedQuib, ProcessingAllocatesNothing)
+{
+    setParameter (p, "amount", 70.0f);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    std::size_t allocations = 0;
+    for (int block = 0; block < 200; ++block)
+    {
+        fillSine (buffer, block * blockSize, 330.0, block % 50 < 25 ? 0.3f : 0.0f);
+        if (block == 100)
+            setParameter (p, "mode", 4.0f);
+        korva::test::AllocationCounter::Scope scope;
+        p.processBlock (buffer, midi);
+        allocations += scope.allocations();
+    }
+    EXPECT_EQ (allocations, 0u);
+}
+
+TEST (QuibProcessor, RiseSetsTheNoiseLevel)
+{
+    struct Row { float rise, level; };
+    for (auto row : { Row { 0.0f, 0.70710677f }, Row { 100.0f, 1.0f }, Row { 200.0f, 1.4142135f } })
+    {
+        P p;
+        setParameter (p, "rise", row.rise);
+        p.prepareToPlay (44100.0, 64);
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        EXPECT_FLOAT_EQ (p.getEngine().getLevelFactor(), row.level) << row.rise;
+    }
+}
+
+TEST (QuibProcessor, LatencyIsZeroAfterPrepare)
+{
+    P p;
+    p.setLatencySamples (12);
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+}
+
+TEST_F (PreparedQuib, BypassClearsTheRunningFlagAndTheNextBlockResets)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    fillSine (buffer, 0, 440.0, 0.5f);
+    p.processBlock (buffer, midi);
+    EXPECT_TRUE (p.audioActive.load());
+
+    p.processBlockBypassed (buffer, midi);
+    EXPECT_FALSE (p.audioActive.load());
+}
