@@ -1,0 +1,185 @@
+#include "foundation/dsp/Compressor.h"
+
+#include "foundation/dsp/FastDecibels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vostrel
+{
+namespace
+{
+/** One-pole coefficient for a time constant, in single precision. */
+float coefficientFor (float seconds, double sampleRate) noexcept
+{
+    return 1.0f - std::exp (-1.0f / (seconds * float (sampleRate)));
+}
+} // namespace
+
+//==============================================================================
+void Compressor::GainComputer::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    attackCoefficient = coefficientFor (attack, sampleRate);
+    releaseCoefficient = coefficientFor (release, sampleRate);
+    makeup.reset (int (std::floor (sampleRate * double (0.025f))));
+}
+
+void Compressor::GainComputer::reset() noexcept
+{
+    gainReduction = 0.0f;
+    gainReductionGain = 1.0f;
+    makeup.setCurrentAndTargetValue (makeup.getTargetValue());
+}
+
+void Compressor::GainComputer::setAttack (float seconds) noexcept
+{
+    attack = seconds;
+    attackCoefficient = coefficientFor (attack, sampleRate);
+}
+
+void Compressor::GainComputer::setRelease (float seconds) noexcept
+{
+    release = seconds;
+    releaseCoefficient = coefficientFor (release, sampleRate);
+}
+
+void Compressor::GainComputer::setKnee (float decibels) noexcept
+{
+    knee = decibels;
+    halfKnee = decibels * 0.5f;
+}
+
+void Compressor::GainComputer::setThreshold (float decibels) noexcept
+{
+    threshold = decibels;
+}
+
+void Compressor::GainComputer::setRatio (float ratio) noexcept
+{
+    slope = 1.0f / ratio - 1.0f;
+}
+
+void Compressor::GainComputer::setMakeupGain (float decibels, bool immediately) noexcept
+{
+    if (immediately)
+        makeup.setCurrentAndTargetValue (decibels);
+    else
+        makeup.setTargetValue (decibels);
+}
+
+float Compressor::GainComputer::targetReduction (float levelDecibels) const noexcept
+{
+    const float over = levelDecibels - threshold;
+
+    if (over <= -halfKnee)
+        return 0.0f;
+
+    if (over > halfKnee)
+        return slope * over;
+
+    // Only reached with a knee wider than 0, so the division is safe.
+    const float intoKnee = over + halfKnee;
+    return slope * intoKnee * intoKnee / (2.0f * knee);
+}
+
+void Compressor::GainComputer::computeGainReduction (const float* levels, float* out, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float target = targetReduction (fastGainToDecibels (std::abs (levels[i])));
+
+        if (target - gainReduction >= 0.0f)
+        {
+            // Release moves the linear gain, not the decibel value.
+            gainReductionGain += (fastDecibelsToGain (target) - gainReductionGain) * releaseCoefficient;
+            gainReduction = fastGainToDecibels (gainReductionGain);
+        }
+        else
+        {
+            gainReduction += (target - gainReduction) * attackCoefficient;
+            gainReductionGain = fastDecibelsToGain (gainReduction);
+        }
+
+        out[i] = gainReduction;
+    }
+}
+
+//==============================================================================
+void Compressor::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    gainComputer.prepare (spec.sampleRate);
+    workBuffer.setSize (2, int (spec.maximumBlockSize));
+
+    rmsSampleRate = spec.sampleRate;
+    if (rmsSampleRate > 0.0 && rmsTime > 0.0f)
+        rmsCoefficient = float (1.0 - std::exp (-1.0 / (double (rmsTime) * rmsSampleRate)));
+
+    rmsState = 0.0f;
+    reset();
+}
+
+void Compressor::reset()
+{
+    gainComputer.reset();
+    rmsState = 0.0f;
+    workBuffer.clear();
+}
+
+void Compressor::detectLevels (const juce::dsp::AudioBlock<float>& block, float* levels) noexcept
+{
+    const auto numChannels = block.getNumChannels();
+    const auto numSamples = block.getNumSamples();
+    const float c = rmsCoefficient;
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        if (numChannels == 0)
+        {
+            rmsState -= c * rmsState;
+        }
+        else
+        {
+            float sumOfSquares = 0.0f;
+            for (size_t ch = 0; ch < numChannels; ++ch)
+            {
+                const float x = block.getChannelPointer (ch)[i];
+                sumOfSquares += x * x;
+            }
+
+            rmsState = (1.0f - c) * rmsState + c * (sumOfSquares / float (numChannels));
+        }
+
+        levels[i] = std::sqrt (rmsState);
+    }
+}
+
+void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    const auto& block = context.getOutputBlock();
+    const auto capacity = size_t (workBuffer.getNumSamples());
+
+    // Owners never exceed the prepared block size; a longer block is worked through in pieces
+    // of the work buffer's size rather than overrunning it.
+    jassert (capacity > 0 && block.getNumSamples() <= capacity);
+    if (capacity == 0)
+        return;
+
+    auto* work = workBuffer.getWritePointer (0);
+
+    for (size_t start = 0; start < block.getNumSamples(); start += capacity)
+    {
+        const auto length = std::min (capacity, block.getNumSamples() - start);
+        const auto piece = block.getSubBlock (start, length);
+
+        detectLevels (piece, work);
+        gainComputer.computeGainReduction (work, work, int (length));
+
+        for (size_t i = 0; i < length; ++i)
+            work[i] = fastDecibelsToGain (gainComputer.getNextMakeupGain() + work[i]);
+
+        for (size_t ch = 0; ch < piece.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::multiply (piece.getChannelPointer (ch), work, int (length));
+    }
+}
+} // namespace Vostrel

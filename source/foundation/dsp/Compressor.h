@@ -1,0 +1,89 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+namespace Vostrel
+{
+/** Feed-forward compressor: a 10 ms RMS detector across all channels, a soft-knee gain computer
+    in decibels (attack moves the reduction in dB, release moves its linear gain) and a ramped
+    make-up gain; the per-sample gain multiplies every channel in place.
+
+    Audio thread only, owned by one engine or band unit. prepare allocates (the work buffer);
+    setters, reset and process allocate nothing. Call prepare before process.
+*/
+class Compressor : public juce::dsp::ProcessorBase
+{
+public:
+    /** Turns detector levels into a smoothed gain reduction in dB. */
+    class GainComputer
+    {
+    public:
+        /** Recomputes both coefficients for the rate, sets the make-up ramp length and ends any
+            make-up ramp. */
+        void prepare (double sampleRate) noexcept;
+
+        /** Gain reduction back to 0 dB; the make-up jumps to its target. */
+        void reset() noexcept;
+
+        void setAttack (float seconds) noexcept;
+        void setRelease (float seconds) noexcept;
+        void setKnee (float decibels) noexcept;
+        void setThreshold (float decibels) noexcept;
+        void setRatio (float ratio) noexcept;
+        void setMakeupGain (float decibels, bool immediately) noexcept;
+
+        /** Next value of the make-up ramp, dB. */
+        float getNextMakeupGain() noexcept { return makeup.getNextValue(); }
+
+        /** levels and out may be the same array. */
+        void computeGainReduction (const float* levels, float* out, int count) noexcept;
+
+    private:
+        float targetReduction (float levelDecibels) const noexcept;
+
+        double sampleRate = 0.0;
+        float knee = 0.0f;
+        float halfKnee = 0.0f;
+        float threshold = -10.0f;
+        float attack = 0.01f;
+        float release = 0.15f;
+        float slope = -0.5f;
+        juce::SmoothedValue<float> makeup;
+        float gainReduction = 0.0f;
+        float gainReductionGain = 1.0f;
+        float attackCoefficient = 0.0f;
+        float releaseCoefficient = 0.0f;
+    };
+
+    Compressor() = default;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void reset() override;
+
+    void setAttack (float seconds) noexcept { gainComputer.setAttack (seconds); }
+    void setRelease (float seconds) noexcept { gainComputer.setRelease (seconds); }
+    void setKnee (float decibels) noexcept { gainComputer.setKnee (decibels); }
+    void setThreshold (float decibels) noexcept { gainComputer.setThreshold (decibels); }
+    void setRatio (float ratio) noexcept { gainComputer.setRatio (ratio); }
+
+    /** Immediately sets the make-up at once; otherwise it ramps over 25 ms. */
+    void setMakeupGain (float decibels, bool immediately) noexcept { gainComputer.setMakeupGain (decibels, immediately); }
+
+    /** The RMS detector is the only detector; owners pass true, which is also the default. */
+    void setRmsDetection (bool on) noexcept { rmsDetection = on; }
+
+private:
+    void detectLevels (const juce::dsp::AudioBlock<float>& block, float* levels) noexcept;
+
+    bool rmsDetection = true;
+    double rmsSampleRate = 0.0;
+    float rmsTime = 0.01f;
+    float rmsState = 0.0f;
+    float rmsCoefficient = 0.0f;
+    GainComputer gainComputer;
+    juce::AudioBuffer<float> workBuffer;
+
+    JUCE_DECLARE_NON_COPYABLE (Compressor)
+};
+} // namespace Vostrel
