@@ -1,0 +1,60 @@
+#pragma once
+
+#include "foundation/video/mediafoundation/ComObject.h"
+#include "foundation/video/mediafoundation/LayerControls.h"
+#include "foundation/video/mediafoundation/MediaFoundationApi.h"
+
+#include <cstdint>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+namespace MediaFoundationLayer
+{
+class VideoSample;
+
+/** Synchronous source reader over a local MP4 file: decodes the first video stream with FFmpeg
+    and hands out RGB32 pictures in the current frame layout. Only RGB32 output is offered, and
+    only when video processing was enabled at creation. Other streams are never decoded. */
+class FfmpegSourceReader final : public ComObject<IMFSourceReader>
+{
+public:
+    static HRESULT create (const char* utf8Path, bool videoProcessing, IMFSourceReader** reader);
+    ~FfmpegSourceReader() override;
+
+    HRESULT SetStreamSelection (DWORD streamIndex, BOOL selected) override;
+    HRESULT GetCurrentMediaType (DWORD streamIndex, IMFMediaType** mediaType) override;
+    HRESULT SetCurrentMediaType (DWORD streamIndex, DWORD* reserved, IMFMediaType* mediaType) override;
+    HRESULT SetCurrentPosition (REFGUID timeFormat, REFPROPVARIANT position) override;
+    HRESULT ReadSample (DWORD streamIndex, DWORD controlFlags, DWORD* actualStreamIndex,
+                        DWORD* streamFlags, LONGLONG* timestamp, IMFSample** sample) override;
+
+private:
+    explicit FfmpegSourceReader (bool videoProcessing) noexcept;
+
+    bool open (const char* utf8Path);
+    bool isVideoStream (DWORD streamIndex) const noexcept;
+    /** S_OK with endOfStream set when the stream holds no further picture. */
+    HRESULT decodeNextFrame (bool& endOfStream);
+    /** Converts the decoded frame; sets typeChanged when its size differs from the current type. */
+    HRESULT makeSample (IMFSample** sample, bool& typeChanged);
+
+    const bool videoProcessingEnabled;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* decoder = nullptr;
+    SwsContext* converter = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int videoStream = -1;
+    bool videoSelected = true;
+    bool rgbOutput = false;
+    bool inputFinished = false;
+    int width = 0, height = 0;
+    FrameLayout layout;
+    std::vector<std::uint8_t> converted;
+};
+} // namespace MediaFoundationLayer
