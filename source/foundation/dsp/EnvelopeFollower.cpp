@@ -64,8 +64,10 @@ float EnvelopeFollower::RmsWindow::process (float x) noexcept
         }
     }
 
+    // A NaN would wipe the running sum while the ring still holds its squares, and the sum would
+    // then read low (or stay at 0) for as long as the signal lasts; it is stored as silence.
     auto* ring = squares.getWritePointer (0);
-    const float square = x * x;
+    const float square = std::isnan (x) ? 0.0f : x * x;
     sum -= ring[writeIndex];
     ring[writeIndex] = square;
     sum += square;

@@ -1,0 +1,251 @@
+#include "foundation/dsp/EnvelopeFollower.h"
+
+#include "DspTestSupport.h"
+
+namespace
+{
+std::vector<float> run (EnvelopeFollower& follower, const std::vector<float>& input)
+{
+    std::vector<float> output;
+    output.reserve (input.size());
+    for (float x : input)
+        output.push_back (follower.process (x));
+    return output;
+}
+
+/** A follower without smoothing ramps in flight: every setting applies from the first sample. */
+EnvelopeFollower settledFollower (double rate, float attackUnits, float releaseUnits, float inputGainDb = 0.0f)
+{
+    EnvelopeFollower follower;
+    follower.setInputGainDecibels (inputGainDb);
+    follower.setAttack (attackUnits);
+    follower.setRelease (releaseUnits);
+    follower.prepare (rate);
+    follower.reset();
+    return follower;
+}
+
+/** The smoother's time constant in samples, from the approach of the envelope to a constant
+    target over span samples. */
+double timeConstant (float before, float after, float target, int span)
+{
+    return -double (span) / std::log (double (target - after) / double (target - before));
+}
+
+//==============================================================================
+struct WindowRow
+{
+    double sampleRate;
+    int length;
+};
+
+class EnvelopeWindow : public ::testing::TestWithParam<WindowRow>
+{
+};
+
+// An impulse stays in the window for exactly its length: the RMS holds sqrt(1 / length) until the
+// window empties on the silence behind it, and only then does the envelope start to fall.
+TEST_P (EnvelopeWindow, HoldsAnImpulseForExactlyTheWindowLength)
+{
+    auto follower = settledFollower (GetParam().sampleRate, 0.0f, 0.0f);
+    std::vector<float> input (4000, 0.0f);
+    input[0] = 1.0f;
+    const auto output = run (follower, input);
+
+    int firstFall = -1;
+    for (size_t n = 1; n < output.size() && firstFall < 0; ++n)
+        if (output[n] < output[n - 1])
+            firstFall = int (n);
+
+    EXPECT_EQ (firstFall, GetParam().length);
+    EXPECT_NEAR (output[size_t (firstFall - 1)], std::sqrt (1.0f / float (GetParam().length)), 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, EnvelopeWindow,
+                          ::testing::Values (WindowRow { 44100.0, 997 }, WindowRow { 48000.0, 1085 }));
+
+TEST (EnvelopeRmsWindow, EmptiesAfterAWindowOfQuietSamples)
+{
+    EnvelopeFollower::RmsWindow window;
+    window.prepare (8);
+    for (int n = 0; n < 8; ++n)
+        ASSERT_FLOAT_EQ (window.process (0.5f), std::sqrt (0.25f * float (n + 1) / 8.0f));
+
+    // Seven quiet samples (a NaN counts as quiet) still leave one square of 0.25 in the window ...
+    for (float quiet : { 0.0f, 0.00009f, -0.00009f, std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f })
+        EXPECT_GT (window.process (quiet), 0.0f);
+
+    // ... the eighth empties it, and every further quiet sample reads 0.
+    EXPECT_EQ (window.process (0.0f), 0.0f);
+    EXPECT_EQ (window.process (0.00005f), 0.0f);
+
+    // A loud sample starts a fresh sum.
+    EXPECT_FLOAT_EQ (window.process (1.0f), std::sqrt (1.0f / 8.0f));
+    EXPECT_FLOAT_EQ (window.process (-0.0001f), std::sqrt ((1.0f + 1e-8f) / 8.0f));
+}
+
+TEST (EnvelopeRmsWindow, RecoversFromANaNInTheMiddleOfASignal)
+{
+    EnvelopeFollower::RmsWindow window;
+    window.prepare (64);
+    for (int n = 0; n < 200; ++n)
+        window.process (0.5f);
+
+    window.process (std::numeric_limits<float>::quiet_NaN());
+    float rms = 0.0f;
+    for (int n = 0; n < 200; ++n)
+        rms = window.process (0.5f);
+
+    EXPECT_FLOAT_EQ (rms, 0.5f);
+}
+
+//==============================================================================
+TEST (EnvelopeResponse, AConstantSettlesToItsMagnitude)
+{
+    // A short attack: the float smoother stops within (half an ulp) / (1 - c) of its target.
+    auto follower = settledFollower (48000.0, 1.0f, 10.0f);
+    const auto output = run (follower, std::vector<float> (48000, -0.5f));
+    EXPECT_NEAR (output.back(), 0.5f, 1e-5f);
+}
+
+// Attack 20 units = 100 ms = 4800 samples at 48 kHz; release 40 units = 9600 samples.
+TEST (EnvelopeResponse, StepUpRisesAndStepDownFallsAtTheirTimeConstants)
+{
+    auto follower = settledFollower (48000.0, 20.0f, 40.0f);
+
+    std::vector<float> rise (30000, 0.5f);
+    const auto up = run (follower, rise);
+    for (size_t n = 1; n < up.size(); ++n)
+        ASSERT_GE (up[n], up[n - 1]) << "sample " << n;
+
+    // Once the window is full the RMS is exactly 0.5 and the envelope approaches it exponentially.
+    EXPECT_NEAR (timeConstant (up[2000], up[7000], 0.5f, 5000), 4800.0, 4800.0 * 0.005);
+
+    // On digital silence the window empties after its length and the envelope falls from there.
+    const auto down = run (follower, std::vector<float> (20000, 0.0f));
+    EXPECT_NEAR (timeConstant (down[2000], down[12000], 0.0f, 10000), 9600.0, 9600.0 * 0.005);
+    EXPECT_LT (down.back(), up.back());
+}
+
+TEST (EnvelopeResponse, ZeroUnitsStillSmoothWithOneSample)
+{
+    auto follower = settledFollower (48000.0, 0.0f, 0.0f);
+    run (follower, std::vector<float> (2000, 0.5f));
+
+    // The 1085th zero empties the window; from there the envelope falls by e^-1 per sample.
+    const auto down = run (follower, std::vector<float> (1100, 0.0f));
+    EXPECT_GT (down[1083], 0.01f);
+    EXPECT_NEAR (down[1090] / down[1089], std::exp (-1.0f), 1e-5f);
+}
+
+//==============================================================================
+/** Two followers set up differently must produce the same envelope from the same input. */
+void expectSameEnvelope (EnvelopeFollower a, EnvelopeFollower b, std::uint32_t seed)
+{
+    a.reset();
+    b.reset();
+    auto input = korva::test::seededNoise (6000, seed, 0.8f);
+    std::fill (input.begin() + 3000, input.end(), 0.0f);
+    EXPECT_EQ (run (a, input), run (b, input));
+}
+
+TEST (EnvelopeSettings, AttackAndReleaseAreClampedToTheirLimits)
+{
+    const auto seed = korva::test::testSeed();
+    auto make = [] { EnvelopeFollower f; f.prepare (48000.0); return f; };
+
+    {
+        SCOPED_TRACE ("default limit holds 150 at 100");
+        auto a = make(), b = make();
+        a.setAttack (150.0f);
+        a.setRelease (150.0f);
+        b.setAttack (100.0f);
+        b.setRelease (100.0f);
+        expectSameEnvelope (a, b, seed);
+    }
+    {
+        SCOPED_TRACE ("negative values become 0");
+        auto a = make(), b = make();
+        a.setAttack (-3.0f);
+        a.setRelease (-3.0f);
+        b.setAttack (0.0f);
+        b.setRelease (0.0f);
+        expectSameEnvelope (a, b, seed);
+    }
+    {
+        SCOPED_TRACE ("lowering the limit re-clamps at once");
+        auto a = make(), b = make();
+        a.setAttackLimit (1.0f);
+        a.setReleaseLimit (1.0f);
+        a.setAttack (150.0f);
+        a.setRelease (150.0f);
+        a.setAttackLimit (0.5f);
+        a.setReleaseLimit (0.5f);
+        b.setAttack (100.0f);
+        b.setRelease (100.0f);
+        expectSameEnvelope (a, b, seed);
+    }
+}
+
+TEST (EnvelopeSettings, ALimitOfOneAllowsTwoHundredUnits)
+{
+    auto follower = settledFollower (48000.0, 0.0f, 0.0f);
+    follower.setAttackLimit (1.0f);
+    follower.setAttack (150.0f); // 750 ms = 36000 samples
+    follower.reset();
+
+    const auto up = run (follower, std::vector<float> (12000, 0.5f));
+    EXPECT_NEAR (timeConstant (up[2000], up[11000], 0.5f, 9000), 36000.0, 36000.0 * 0.01);
+}
+
+TEST (EnvelopeSettings, InputGainOfMinus120DecibelsMutesTheDetector)
+{
+    // Loud enough that 1000 x 10^(-119.9/20) still counts as signal in the window.
+    const std::vector<float> loud (20000, 1000.0f);
+
+    auto muted = settledFollower (48000.0, 5.0f, 5.0f, -120.0f);
+    EXPECT_EQ (run (muted, loud).back(), 0.0f);
+
+    auto quiet = settledFollower (48000.0, 5.0f, 5.0f, -119.9f);
+    EXPECT_NEAR (run (quiet, loud).back(), 1000.0f * std::pow (10.0f, -119.9f / 20.0f), 1e-6f);
+}
+
+TEST (EnvelopeSettings, InputGainRampsOverFiftyMilliseconds)
+{
+    auto follower = settledFollower (48000.0, 0.0f, 0.0f);
+    run (follower, std::vector<float> (2000, 0.5f));
+    follower.setInputGainDecibels (-6.0f);
+    const auto output = run (follower, std::vector<float> (6000, 0.5f));
+
+    const float target = 0.5f * std::pow (10.0f, -6.0f / 20.0f);
+    EXPECT_GT (output[1000], target + 0.05f);   // still on the way down
+    EXPECT_NEAR (output[4000], target, 1e-4f); // ramp (2400) and window (1085) done
+}
+
+TEST (EnvelopeSettings, StereoFollowsTheLargerMagnitude)
+{
+    auto stereo = settledFollower (44100.0, 1.0f, 3.0f);
+    auto mono = settledFollower (44100.0, 1.0f, 3.0f);
+
+    const auto seed = korva::test::testSeed();
+    const auto left = korva::test::seededNoise (3000, seed);
+    const auto right = korva::test::seededNoise (3000, seed + 1);
+
+    EXPECT_EQ (stereo.processStereo (-0.3f, 0.2f), mono.process (0.3f));
+    for (size_t n = 0; n < left.size(); ++n)
+        ASSERT_EQ (stereo.processStereo (left[n], right[n]), mono.process (std::max (std::abs (left[n]), std::abs (right[n]))));
+}
+
+TEST (EnvelopeSettings, ResetMatchesAFreshFollower)
+{
+    const auto seed = korva::test::testSeed();
+    auto used = settledFollower (44100.0, 4.0f, 30.0f);
+    auto fresh = settledFollower (44100.0, 4.0f, 30.0f);
+
+    run (used, korva::test::seededNoise (5000, seed + 7));
+    used.setInputGainDecibels (-3.0f); // mid-ramp when expectSameEnvelope resets it
+    fresh.setInputGainDecibels (-3.0f);
+
+    expectSameEnvelope (used, fresh, seed);
+}
+} // namespace
