@@ -71,17 +71,22 @@ protected:
 
     void storeGain (T newGainDb) noexcept { gain = newGainDb; }
 
-    /** sin and cos of w0 = 2 pi f / fs, through the framework's Pade approximations when asked
-        (accurate for f up to half the sample rate). */
+    /** sin and cos of w0 = 2 pi f / fs, through the framework's Pade approximations when asked.
+        Close to Nyquist the approximated cosine leaves [-1, 1] (at 15950 Hz and 32 kHz it reads
+        -1.0000224), which puts a pole outside the unit circle; there the exact pair is used. */
     template <bool useFastApproximation>
     SineCosine sineCosineOfW0() const noexcept
     {
         const T w0 = juce::MathConstants<T>::twoPi * frequency / sampleRate;
 
         if constexpr (useFastApproximation)
-            return { juce::dsp::FastMathApproximations::sin (w0), juce::dsp::FastMathApproximations::cos (w0) };
-        else
-            return { std::sin (w0), std::cos (w0) };
+        {
+            const T cosine = juce::dsp::FastMathApproximations::cos (w0);
+            if (cosine > T (-1) && cosine < T (1))
+                return { juce::dsp::FastMathApproximations::sin (w0), cosine };
+        }
+
+        return { std::sin (w0), std::cos (w0) };
     }
 
     /** A = 10^(gain / 40), as 2^(gain * log2(10) / 40). */

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace korva::test
@@ -48,6 +49,37 @@ inline std::vector<int> oddSplits (int total)
         done += n;
     }
     return splits;
+}
+
+/** Block layouts that a stateful unit must treat alike: one block, single samples, odd sizes. */
+inline std::vector<std::pair<const char*, std::vector<int>>> blockLayouts (int total)
+{
+    return { { "one block", { total } }, { "sample by sample", std::vector<int> (size_t (total), 1) }, { "odd splits", oddSplits (total) } };
+}
+
+/** Walks total samples in blocks of the given sizes, also cutting a block wherever an event falls;
+    calls event (position) before the block that starts there and process (start, length). */
+inline void runBlocks (const std::vector<int>& sizes, const std::vector<int>& eventPositions,
+                       const std::function<void (int)>& event, const std::function<void (int, int)>& process)
+{
+    size_t nextEvent = 0;
+    int start = 0;
+    for (int size : sizes)
+    {
+        const int end = start + size;
+        while (start < end)
+        {
+            while (nextEvent < eventPositions.size() && eventPositions[nextEvent] == start)
+                event (eventPositions[nextEvent++]);
+
+            int stop = end;
+            if (nextEvent < eventPositions.size() && eventPositions[nextEvent] < stop)
+                stop = eventPositions[nextEvent];
+
+            process (start, stop - start);
+            start = stop;
+        }
+    }
 }
 
 /** Magnitude in dB of a (long enough to have decayed) impulse response at hz. */

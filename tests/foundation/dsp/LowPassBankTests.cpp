@@ -89,6 +89,30 @@ INSTANTIATE_TEST_SUITE_P (
                        LimitRow { 32000.0f, 15949.0f, 15950.0f, false },
                        LimitRow { 48000.0f, 30000.0f, 23950.0f, true }));
 
+// At the limit the fast cosine of a section reads just below -1, which alone would put a pole
+// outside the unit circle.
+TEST (LowPassBankStability, StaysStableAtTheLimitOfEveryRate)
+{
+    for (float rate : { 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f })
+    {
+        SCOPED_TRACE (rate);
+        LowPassBank bank (30000.0f);
+        bank.prepare (rate, 512, 2);
+        bank.setCutoff (rate); // far above: held at the limit
+
+        float tail = 0.0f;
+        for (int n = 0; n < 48000; ++n)
+        {
+            float x = n == 0 ? 1.0f : 0.0f;
+            bank.processSample (x, 0);
+            ASSERT_TRUE (std::isfinite (x)) << "sample " << n;
+            if (n >= 47000)
+                tail = std::max (tail, std::abs (x));
+        }
+        EXPECT_LT (tail, 1e-6f);
+    }
+}
+
 //==============================================================================
 TEST (LowPassBankState, ChannelsShareCoefficientsButNotState)
 {
