@@ -1,5 +1,7 @@
 #include "quib/P.h"
 
+#include "editor/UI.h"
+
 #include "foundation/Parameters.h"
 #include "foundation/PluginState.h"
 
@@ -130,7 +132,7 @@ void P::setCurrentProgram (int) {}
 const juce::String P::getProgramName (int) { return {}; }
 void P::changeProgramName (int, const juce::String&) {}
 
-juce::AudioProcessorEditor* P::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* P::createEditor() { return new UI (*this); }
 
 void P::getStateInformation (juce::MemoryBlock& destData) { Vostrel::PluginState::save (parameters, destData); }
 
