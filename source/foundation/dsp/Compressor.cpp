@@ -159,11 +159,12 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
     const auto& block = context.getOutputBlock();
     const auto capacity = size_t (workBuffer.getNumSamples());
 
-    // Owners never exceed the prepared block size; a longer block is worked through in pieces
-    // of the work buffer's size rather than overrunning it.
-    jassert (capacity > 0 && block.getNumSamples() <= capacity);
+    jassert (capacity > 0); // not prepared
     if (capacity == 0)
         return;
+
+    // A block longer than the prepared size is worked through in pieces of the work buffer's
+    // size rather than overrunning it.
 
     auto* work = workBuffer.getWritePointer (0);
 

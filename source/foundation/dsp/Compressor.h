@@ -9,7 +9,9 @@ namespace Vostrel
     make-up gain; the per-sample gain multiplies every channel in place.
 
     Audio thread only, owned by one engine or band unit. prepare allocates (the work buffer);
-    setters, reset and process allocate nothing. Call prepare before process.
+    setters, reset and process allocate nothing. Call prepare before process; an unprepared
+    compressor leaves the block untouched, and a block longer than the prepared size is
+    processed in pieces.
 */
 class Compressor : public juce::dsp::ProcessorBase
 {
