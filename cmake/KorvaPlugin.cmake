@@ -1,0 +1,75 @@
+# korva_add_vst3_plugin(<target>
+#     PRODUCT_NAME <name>            e.g. "KORVA Quib"
+#     PLUGIN_CODE <four chars>       e.g. QUIB
+#     [COMPANY_NAME <name>]          default "Varnow Audio"
+#     [MANUFACTURER_CODE <chars>]    default VARN
+#     [BUNDLE_ID <id>]               default com.VarnowAudio.<product name without spaces>
+#     [VERSION <x.y.z>]              default the project version
+#     [VST3_CATEGORIES <cat>...]     default Fx
+#     SOURCES <files...>
+#     LIBRARIES <libs...>)
+#
+# Builds <target> (the plug-in's own code, a static library) and <target>_VST3 (the bundle). The
+# framework's plug-in support compiles only its thin wrapper sources into these two targets; the
+# modules themselves come from korva_juce, which the shared code links. The wrapper links the
+# shared code privately, so it does not inherit korva_juce's usage requirements: it gets the
+# include directories and the module/config definitions (JUCE_MODULE_AVAILABLE_*, the
+# JUCE_PLUGINHOST_* switches, ...) that the framework re-exports from the shared code's own
+# compile definitions, which include korva_juce's INTERFACE definitions transitively.
+#
+# Nothing is copied into the user's plug-in folders. The bundle's path is set as the target
+# property KORVA_VST3_BUNDLE on <target> and in the variable <target>_VST3_BUNDLE; it may hold a
+# generator expression, so use it in generator contexts (add_test, compile definitions).
+function(korva_add_vst3_plugin target)
+    cmake_parse_arguments(ARG ""
+        "PRODUCT_NAME;PLUGIN_CODE;COMPANY_NAME;MANUFACTURER_CODE;BUNDLE_ID;VERSION"
+        "VST3_CATEGORIES;SOURCES;LIBRARIES" ${ARGN})
+
+    foreach(required PRODUCT_NAME PLUGIN_CODE SOURCES)
+        if(NOT ARG_${required})
+            message(FATAL_ERROR "korva_add_vst3_plugin(${target}): ${required} is required")
+        endif()
+    endforeach()
+
+    if(NOT ARG_COMPANY_NAME)
+        set(ARG_COMPANY_NAME "Varnow Audio")
+    endif()
+    if(NOT ARG_MANUFACTURER_CODE)
+        set(ARG_MANUFACTURER_CODE VARN)
+    endif()
+    if(NOT ARG_VERSION)
+        set(ARG_VERSION ${PROJECT_VERSION})
+    endif()
+    if(NOT ARG_VST3_CATEGORIES)
+        set(ARG_VST3_CATEGORIES Fx)
+    endif()
+    if(NOT ARG_BUNDLE_ID)
+        string(REPLACE " " "" company_id "${ARG_COMPANY_NAME}")
+        string(REPLACE " " "" product_id "${ARG_PRODUCT_NAME}")
+        set(ARG_BUNDLE_ID "com.${company_id}.${product_id}")
+    endif()
+
+    juce_add_plugin(${target}
+        PRODUCT_NAME "${ARG_PRODUCT_NAME}"
+        COMPANY_NAME "${ARG_COMPANY_NAME}"
+        BUNDLE_ID "${ARG_BUNDLE_ID}"
+        VERSION "${ARG_VERSION}"
+        PLUGIN_MANUFACTURER_CODE ${ARG_MANUFACTURER_CODE}
+        PLUGIN_CODE ${ARG_PLUGIN_CODE}
+        FORMATS VST3
+        VST3_CATEGORIES ${ARG_VST3_CATEGORIES}
+        IS_SYNTH FALSE
+        NEEDS_MIDI_INPUT FALSE
+        NEEDS_MIDI_OUTPUT FALSE
+        IS_MIDI_EFFECT FALSE
+        EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+        COPY_PLUGIN_AFTER_BUILD FALSE)
+
+    target_sources(${target} PRIVATE ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} korva_juce)
+    korva_configure_target(${target})
+
+    set(bundle "$<TARGET_GENEX_EVAL:${target}_VST3,$<TARGET_PROPERTY:${target}_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+    set_target_properties(${target} PROPERTIES KORVA_VST3_BUNDLE "${bundle}")
+    set(${target}_VST3_BUNDLE "${bundle}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace korva::host
+{
+/** Runs audio through a loaded plug-in in blocks. The constructor picks the main bus layout for
+    the input and prepares the plug-in; the destructor releases it.
+
+    Threads: construct and destroy on the message thread; process() may then run on another
+    (audio) thread and allocates nothing. */
+class PluginRunner
+{
+public:
+    /** Uses the plug-in's main input layout of `inputChannels` channels when it takes one;
+        otherwise keeps its default layout, a mono input then feeding every input channel.
+        inputChannels 0 keeps the default layout and feeds silence. Throws HostError when the
+        plug-in cannot take the input. */
+    PluginRunner (juce::AudioPluginInstance& plugin, int inputChannels, double sampleRate, int blockSize, bool offline);
+    ~PluginRunner();
+
+    int getNumOutputChannels() const noexcept { return outputChannels; }
+    int getNumInputChannels() const noexcept { return inputChannels; }
+    int getLatencySamples() const { return plugin.getLatencySamples(); }
+
+    /** Processes input[inputStart, +numSamples) into output[outputStart, +numSamples). */
+    void process (const juce::AudioBuffer<float>& input, int inputStart, juce::AudioBuffer<float>& output,
+                  int outputStart, int numSamples) noexcept;
+
+    /** The whole of `input` through the plug-in, block by block. */
+    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input);
+
+private:
+    juce::AudioPluginInstance& plugin;
+    const int inputChannels, blockSize;
+    int pluginInputChannels = 0, outputChannels = 0;
+    juce::AudioBuffer<float> work;
+    juce::MidiBuffer midi;
+
+    JUCE_DECLARE_NON_COPYABLE (PluginRunner)
+};
+} // namespace korva::host

@@ -1,0 +1,42 @@
+#include "Commands.h"
+
+#include "CommandLine.h"
+#include "HostError.h"
+#include "PluginReport.h"
+#include "PluginRunner.h"
+#include "PluginSession.h"
+#include "PluginState.h"
+
+namespace korva::host
+{
+int Commands::state (const juce::StringArray& arguments)
+{
+    const CommandLine args (arguments, { { "save", "load", "set" }, { "json" } });
+    const auto bundle = args.getOnlyPositional ("plug-in bundle");
+    if (! args.has ("save") && ! args.has ("load"))
+        throw UsageError ("state needs --save <file> and/or --load <file>");
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    PluginSession session (bundle, sampleRate, blockSize);
+    session.restore (args.value ("load"), args.values ("set"));
+
+    if (args.has ("save"))
+    {
+        if (args.has ("set"))
+        {
+            // A plug-in whose processor and controller are separate learns new values only
+            // with the next processed block: run one block of silence before saving.
+            PluginRunner runner (session.getPlugin(), 0, sampleRate, blockSize, true);
+            runner.render (juce::AudioBuffer<float> (0, blockSize));
+        }
+        PluginState::save (session.getPlugin(), args.value ("save"));
+    }
+
+    auto* report = new juce::DynamicObject();
+    juce::var result (report);
+    report->setProperty ("parameters", PluginReport::describeParameters (session.getParameters().describe()));
+    PluginReport::print (result, args.has ("json"));
+    return 0;
+}
+} // namespace korva::host

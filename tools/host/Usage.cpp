@@ -1,0 +1,36 @@
+#include "Commands.h"
+
+namespace korva::host
+{
+juce::String Commands::usage()
+{
+    return R"(usage: korva-host <command> <bundle.vst3> [options]
+
+  info <bundle> [--json] [--rate 48000] [--block 512]
+      Name, maker, version, category, MIDI, buses and supported main layouts, latency, and
+      every parameter: identifier, VST3 id, name, value and default (text and normalised),
+      label, steps and the texts of a discrete parameter's values.
+
+  render <bundle> (--in in.wav | --signal sine|pink|silence|impulse|music) --out out.wav
+         [--rate 48000] [--channels 1|2] [--seconds 2] [--block 512] [--bits 32|24]
+         [--set id=value ...] [--state-in file] [--state-out file]
+      Runs the input through the plug-in offline and writes a 32-bit float or 24-bit WAV.
+      A file plays at its own rate; --seconds cuts or pads it. Prints the peak and RMS levels
+      of input and output. Exit code 3 when the output holds NaN or infinite samples.
+
+  state <bundle> [--load file] [--set id=value ...] [--save file] [--json]
+      Restores and/or saves the plug-in state (the blob a host keeps in its project) and
+      prints the parameters afterwards.
+
+  editor <bundle> --snapshot out.png [--width W] [--height H] [--set id=value ...]
+         [--state-in file] [--feed-audio] [--settle-ms 500]
+      Opens the editor in a window, lets it draw (with music playing through the plug-in
+      when --feed-audio is given), optionally resizes it and writes what the screen shows
+      as PNG. Needs an X display: xvfb-run -a korva-host editor ...
+
+  --set takes the parameter's textual identifier (or VST3 id) and a value in the
+  parameter's own terms: a value text such as "Fish" or "On", or a number such as 50 or -6.
+  Errors print one line on stderr; the exit code is 1 (2 for a malformed command line).
+)";
+}
+} // namespace korva::host
