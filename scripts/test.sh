@@ -22,7 +22,9 @@ xvfb-run -a -s "-screen 0 2560x1600x24" \
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
-if [ -x build/release/benchmarks/korva_benchmarks ]; then
-    build/release/benchmarks/korva_benchmarks --benchmark_min_time=0.01 > build/release/benchmarks.txt
-    echo "Benchmarks ran; results in build/release/benchmarks.txt"
-fi
+: > build/release/benchmarks.txt
+for bench in build/release/benchmarks/korva_benchmarks build/release/benchmarks/*/korva_*_benchmarks; do
+    [ -x "$bench" ] || continue
+    "$bench" --benchmark_min_time=0.01 >> build/release/benchmarks.txt
+done
+echo "Benchmarks ran once; results in build/release/benchmarks.txt"
