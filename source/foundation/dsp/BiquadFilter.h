@@ -58,39 +58,36 @@ public:
     }
 
 protected:
-    struct SineCosine
+    struct Terms
     {
-        T sine, cosine;
+        T cosine, alpha; // cos(w0) and sin(w0) / (2 q)
     };
-
-    void storeFrequencyAndQ (T newFrequency, T newQ) noexcept
-    {
-        frequency = newFrequency;
-        q = newQ;
-    }
 
     void storeGain (T newGainDb) noexcept { gain = newGainDb; }
 
-    /** sin and cos of w0 = 2 pi f / fs, through the framework's Pade approximations when asked.
-        Close to Nyquist the approximated cosine leaves [-1, 1] (at 15950 Hz and 32 kHz it reads
-        -1.0000224), which puts a pole outside the unit circle; there the exact pair is used. */
+    /** Stores frequency and q, then returns the cookbook terms of w0 = 2 pi f / fs, with the
+        framework's Pade sine and cosine when asked. Close to Nyquist the approximated cosine
+        leaves [-1, 1] (at 15950 Hz and 32 kHz it reads -1.0000224), which puts a pole outside
+        the unit circle; there the exact pair is used. */
     template <bool useFastApproximation>
-    SineCosine sineCosineOfW0() const noexcept
+    [[nodiscard]] Terms designTerms (T newFrequency, T newQ) noexcept
     {
+        frequency = newFrequency;
+        q = newQ;
         const T w0 = juce::MathConstants<T>::twoPi * frequency / sampleRate;
 
         if constexpr (useFastApproximation)
         {
             const T cosine = juce::dsp::FastMathApproximations::cos (w0);
             if (cosine > T (-1) && cosine < T (1))
-                return { juce::dsp::FastMathApproximations::sin (w0), cosine };
+                return { cosine, juce::dsp::FastMathApproximations::sin (w0) / (T (2) * q) };
         }
 
-        return { std::sin (w0), std::cos (w0) };
+        return { std::cos (w0), std::sin (w0) / (T (2) * q) };
     }
 
     /** A = 10^(gain / 40), as 2^(gain * log2(10) / 40). */
-    T shelfOrPeakAmplitude() const noexcept
+    T amplitude() const noexcept
     {
         return std::exp2 (gain * T (3.321928094887362347870319429489390175864831393) / T (40));
     }
@@ -126,12 +123,9 @@ class PeakFilter final : public BiquadFilter<T>
 public:
     void setParameters (T newFrequency, T newQ, T newGainDb) override
     {
-        this->storeFrequencyAndQ (newFrequency, newQ);
         this->storeGain (newGainDb);
-
-        const auto [sine, cs] = this->template sineCosineOfW0<std::is_same_v<T, float>>();
-        const T A = this->shelfOrPeakAmplitude();
-        const T alpha = sine / (T (2) * newQ);
+        const auto [cs, alpha] = this->template designTerms<std::is_same_v<T, float>> (newFrequency, newQ);
+        const T A = this->amplitude();
 
         this->setNormalisedCoefficients (T (1) + alpha * A, T (-2) * cs, T (1) - alpha * A,
                                          T (1) + alpha / A, T (-2) * cs, T (1) - alpha / A);
@@ -146,12 +140,9 @@ class LowShelfFilter final : public BiquadFilter<T>
 public:
     void setParameters (T newFrequency, T newQ, T newGainDb) override
     {
-        this->storeFrequencyAndQ (newFrequency, newQ);
         this->storeGain (newGainDb);
-
-        const auto [sine, cs] = this->template sineCosineOfW0<false>();
-        const T A = this->shelfOrPeakAmplitude();
-        const T alpha = sine / (T (2) * newQ);
+        const auto [cs, alpha] = this->template designTerms<false> (newFrequency, newQ);
+        const T A = this->amplitude();
         const T beta = T (2) * std::sqrt (A) * alpha;
 
         this->setNormalisedCoefficients (A * ((A + T (1)) - (A - T (1)) * cs + beta),
@@ -170,12 +161,9 @@ class HighShelfFilter final : public BiquadFilter<T>
 public:
     void setParameters (T newFrequency, T newQ, T newGainDb) override
     {
-        this->storeFrequencyAndQ (newFrequency, newQ);
         this->storeGain (newGainDb);
-
-        const auto [sine, cs] = this->template sineCosineOfW0<std::is_same_v<T, float>>();
-        const T A = this->shelfOrPeakAmplitude();
-        const T alpha = sine / (T (2) * newQ);
+        const auto [cs, alpha] = this->template designTerms<std::is_same_v<T, float>> (newFrequency, newQ);
+        const T A = this->amplitude();
         const T beta = T (2) * std::sqrt (A) * alpha;
 
         this->setNormalisedCoefficients (A * ((A + T (1)) + (A - T (1)) * cs + beta),
@@ -195,10 +183,7 @@ class TwoPoleHighPassFilter final : public BiquadFilter<T>
 public:
     void setParameters (T newFrequency, T newQ, T /*gainDb*/) override
     {
-        this->storeFrequencyAndQ (newFrequency, newQ);
-
-        const auto [sine, cs] = this->template sineCosineOfW0<false>();
-        const T alpha = sine / (T (2) * newQ);
+        const auto [cs, alpha] = this->template designTerms<false> (newFrequency, newQ);
 
         this->setNormalisedCoefficients ((T (1) + cs) / T (2), -(T (1) + cs), (T (1) + cs) / T (2),
                                          T (1) + alpha, T (-2) * cs, T (1) - alpha);
@@ -213,10 +198,7 @@ class TwoPoleLowPassFilter final : public BiquadFilter<T>
 public:
     void setParameters (T newFrequency, T newQ, T /*gainDb*/) override
     {
-        this->storeFrequencyAndQ (newFrequency, newQ);
-
-        const auto [sine, cs] = this->template sineCosineOfW0<std::is_same_v<T, float>>();
-        const T alpha = sine / (T (2) * newQ);
+        const auto [cs, alpha] = this->template designTerms<std::is_same_v<T, float>> (newFrequency, newQ);
 
         this->setNormalisedCoefficients ((T (1) - cs) / T (2), T (1) - cs, (T (1) - cs) / T (2),
                                          T (1) + alpha, T (-2) * cs, T (1) - alpha);

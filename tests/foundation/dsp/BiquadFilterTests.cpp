@@ -15,6 +15,8 @@ enum class Kind
     lowPass
 };
 
+constexpr Kind allKinds[] = { Kind::peak, Kind::lowShelf, Kind::highShelf, Kind::highPass, Kind::lowPass };
+
 const char* kindName (Kind kind)
 {
     switch (kind)
@@ -147,7 +149,7 @@ TYPED_TEST (BiquadBehaviour, IsSilentUntilConfiguredEvenAfterPrepare)
     using T = TypeParam;
     const auto input = korva::test::seededNoise (256, korva::test::testSeed());
 
-    for (auto kind : { Kind::peak, Kind::lowShelf, Kind::highShelf, Kind::highPass, Kind::lowPass })
+    for (auto kind : allKinds)
     {
         SCOPED_TRACE (kindName (kind));
         auto fresh = makeFilter<T> (kind);
@@ -212,7 +214,7 @@ TYPED_TEST (BiquadBehaviour, NewParametersKeepTheState)
 TYPED_TEST (BiquadBehaviour, PrepareAtANewRateKeepsTheParameters)
 {
     using T = TypeParam;
-    for (auto kind : { Kind::peak, Kind::lowShelf, Kind::highShelf, Kind::highPass, Kind::lowPass })
+    for (auto kind : allKinds)
     {
         SCOPED_TRACE (kindName (kind));
         auto moved = makeFilter<T> (kind);
@@ -241,7 +243,7 @@ TYPED_TEST (BiquadBehaviour, ChannelsKeepSeparateStates)
     using T = TypeParam;
     const auto noise = korva::test::seededNoise (2048, korva::test::testSeed());
 
-    for (auto kind : { Kind::peak, Kind::lowShelf, Kind::highShelf, Kind::highPass, Kind::lowPass })
+    for (auto kind : allKinds)
     {
         SCOPED_TRACE (kindName (kind));
         auto shared = makeFilter<T> (kind);
