@@ -1,0 +1,129 @@
+#include "HostProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+extern char** environ;
+
+namespace korva::test
+{
+namespace
+{
+std::string slurp (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+} // namespace
+
+std::vector<std::string> HostRun::toolErrors() const
+{
+    std::vector<std::string> lines;
+    std::istringstream in (err);
+    for (std::string line; std::getline (in, line);)
+        if (line.rfind ("korva-host: ", 0) == 0)
+            lines.push_back (line);
+    return lines;
+}
+
+HostRun runHost (const std::vector<std::string>& arguments)
+{
+    const ScratchFolder streams;
+    const auto outPath = streams.path ("stdout"), errPath = streams.path ("stderr");
+
+    std::vector<std::string> all { KORVA_HOST_EXECUTABLE };
+    all.insert (all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : all)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen (&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    HostRun run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (spawned != 0)
+    {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return run;
+    }
+
+    int status = 0;
+    waitpid (pid, &status, 0);
+    if (WIFEXITED (status))
+        run.exitCode = WEXITSTATUS (status);
+    if (WIFSIGNALED (status))
+        run.signal = WTERMSIG (status);
+    run.out = slurp (outPath);
+    run.err = slurp (errPath);
+    return run;
+}
+
+std::string testBundle()
+{
+    return KORVA_HOST_TEST_BUNDLE;
+}
+
+ScratchFolder::ScratchFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("korva-host-test", {}, false))
+{
+    folder.createDirectory();
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    folder.deleteRecursively();
+}
+
+std::string ScratchFolder::path (const std::string& name) const
+{
+    return folder.getChildFile (name).getFullPathName().toStdString();
+}
+
+void writeWav (const std::string& path, const juce::AudioBuffer<float>& samples, double sampleRate, int bits)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (juce::File (path));
+    ASSERT_TRUE (stream->openedOk());
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+        stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+}
+
+WavFile readWav (const std::string& path)
+{
+    WavFile wav;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (path)));
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << path;
+        return wav;
+    }
+    wav.sampleRate = reader->sampleRate;
+    wav.bitsPerSample = reader->bitsPerSample;
+    wav.floatingPoint = reader->usesFloatingPointData;
+    wav.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&wav.samples, 0, wav.samples.getNumSamples(), 0, true, true);
+    return wav;
+}
+} // namespace korva::test
