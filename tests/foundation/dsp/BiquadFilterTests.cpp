@@ -142,7 +142,7 @@ class BiquadBehaviour : public ::testing::Test
 };
 
 using Precisions = ::testing::Types<float, double>;
-TYPED_TEST_SUITE (BiquadBehaviour, Precisions);
+TYPED_TEST_SUITE (BiquadBehaviour, Precisions, );
 
 TYPED_TEST (BiquadBehaviour, IsSilentUntilConfiguredEvenAfterPrepare)
 {

@@ -128,7 +128,7 @@ TEST (SmoothedGain, BlockLayoutsAgreeWithGainChangesMidStream)
                 if (position == 5000)
                     stage.setGainDecibels (-12.0f);
                 else
-                    stage.setGainLinear (position == 0 ? 0.8f : position * 0.001f);
+                    stage.setGainLinear (position == 0 ? 0.8f : float (position) * 0.001f);
             },
             [&] (int start, int length) {
                 juce::AudioBuffer<float> buffer (2, length);
