@@ -178,38 +178,67 @@ TEST_F (EditorTest, TooltipDrawsItsTextCentredInARoundedBox)
     EXPECT_GT (textBottom - textTop, 35);
 }
 
-TEST_F (EditorTest, ArtworkDrawsOnlyTheImagesItHas)
+bool productEmbedsArtwork()
 {
-    OpenEditor open;
-    open.editor->setSize (2000, 2200);
-    const auto parts = findParts (*open.editor);
-    ASSERT_TRUE (parts.complete());
+    return loadEmbeddedImage (ProductData::overlayImage).isValid() && loadEmbeddedImage (ProductData::rightKnobImage).isValid();
+}
 
-    const auto overlay = loadEmbeddedImage (ProductData::overlayImage);
-    const auto rightKnob = loadEmbeddedImage (ProductData::rightKnobImage);
-    auto knobArea = [&] (juce::Rectangle<int> area) { return parts.artwork->createComponentSnapshot (area, true, 1.0f); };
-    const juce::Rectangle<int> lower (0, 1100, 2000, 1100);
+int countDifferences (const juce::Image& a, const juce::Image& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.getHeight(); y += 4)
+        for (int x = 0; x < a.getWidth(); x += 4)
+            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return differing;
+}
 
-    if (overlay.isNull() && rightKnob.isNull())
+struct EditorArtwork : EditorTest
+{
+    void SetUp() override
     {
-        // Missing artwork is skipped: below the video, nothing is drawn at all.
-        EXPECT_TRUE (isClear (knobArea (lower)));
-        return;
+        EditorTest::SetUp();
+        if (! IsSkipped())
+            editor = std::make_unique<OpenEditor>();
     }
 
-    // At the design size the overlay lands one pixel per design unit, away from the knobs.
-    const auto rendered = knobArea ({ 990, 2140, 20, 20 });
-    EXPECT_TRUE (sameColour (rendered.getPixelAt (10, 10), overlay.getPixelAt (1000, 2150), 2));
+    juce::Image render (juce::Rectangle<int> area)
+    {
+        return findParts (*editor->editor).artwork->createComponentSnapshot (area, true, 1.0f);
+    }
 
-    // The right knob turns with the amount.
-    const juce::Rectangle<int> rightKnobArea (1150, 1275, 500, 500);
-    setParameter (open.processor, "amount", 0.0f);
-    const auto atRest = knobArea (rightKnobArea);
-    setParameter (open.processor, "amount", 100.0f);
-    const auto turned = knobArea (rightKnobArea);
-    int differing = 0;
-    for (int y = 0; y < atRest.getHeight(); y += 4)
-        for (int x = 0; x < atRest.getWidth(); x += 4)
-            differing += atRest.getPixelAt (x, y) != turned.getPixelAt (x, y) ? 1 : 0;
-    EXPECT_GT (differing, 100);
+    std::unique_ptr<OpenEditor> editor;
+};
+
+TEST_F (EditorArtwork, MissingImagesAreSkipped)
+{
+    if (loadEmbeddedImage (ProductData::overlayImage).isValid() || loadEmbeddedImage (ProductData::rightKnobImage).isValid())
+        GTEST_SKIP() << "this build embeds the artwork";
+
+    // Below the video nothing is drawn at all, whatever the knobs' values.
+    editor->editor->setSize (2000, 2200);
+    setParameter (editor->processor, "amount", 70.0f);
+    EXPECT_TRUE (isClear (render ({ 0, 1100, 2000, 1100 })));
+}
+
+TEST_F (EditorArtwork, OverlayAndKnobsFollowTheParameters)
+{
+    if (! productEmbedsArtwork())
+        GTEST_SKIP() << "this build embeds no artwork";
+
+    // At the design size the overlay lands one pixel per design unit; here, away from the knobs.
+    editor->editor->setSize (2000, 2200);
+    const auto overlay = loadEmbeddedImage (ProductData::overlayImage);
+    EXPECT_TRUE (sameColour (render ({ 990, 2140, 20, 20 }).getPixelAt (10, 10), overlay.getPixelAt (1000, 2150), 2));
+
+    const juce::Rectangle<int> rightKnob (1150, 1275, 500, 500);
+    setParameter (editor->processor, "amount", 0.0f);
+    const auto atRest = render (rightKnob);
+    setParameter (editor->processor, "amount", 100.0f);
+    EXPECT_GT (countDifferences (atRest, render (rightKnob)), 100) << "the amount knob did not turn";
+
+    const juce::Rectangle<int> leftKnob (180, 1100, 800, 800);
+    setParameter (editor->processor, "mode", 0.0f);
+    const auto egg = render (leftKnob);
+    setParameter (editor->processor, "mode", 2.0f);
+    EXPECT_GT (countDifferences (egg, render (leftKnob)), 100) << "the mode knob image did not change";
 }
