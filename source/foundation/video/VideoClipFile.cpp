@@ -7,6 +7,7 @@
  #include <string>
  #include <sys/stat.h>
  #include <unistd.h>
+ #include <utility>
 #endif
 
 namespace Vostrel
@@ -42,6 +43,7 @@ public:
 
     int get() const noexcept { return value; }
     bool isValid() const noexcept { return value >= 0; }
+    int release() noexcept { return std::exchange (value, -1); }
 
     void reset (int fd) noexcept
     {
@@ -120,9 +122,7 @@ int openPrivateFolder (const std::string& path)
             return -1;
     }
 
-    const int result = folder.get();
-    folder.reset (-1);
-    return result;
+    return folder.release();
 }
 } // namespace
 

@@ -222,7 +222,7 @@ HRESULT FfmpegSourceReader::GetCurrentMediaType (DWORD streamIndex, IMFMediaType
 
     const AVRational rate = format->streams[videoStream]->avg_frame_rate;
 
-    if (rate.num > 0 && rate.den > 0)
+    if (rate.num > 0 && rate.den > 0 && ! state::isFrameRateWithheld())
         type->SetUINT64 (MF_MT_FRAME_RATE, packPair (static_cast<std::uint32_t> (rate.num), static_cast<std::uint32_t> (rate.den)));
 
     *mediaType = type;

@@ -10,6 +10,7 @@ namespace MediaFoundationLayer
 namespace
 {
 std::atomic<FrameLayout> frameLayout { FrameLayout::topDownPicture };
+std::atomic<bool> frameRateWithheld { false };
 std::atomic<bool> startupRefused { false };
 std::atomic<int> objects { 0 };
 std::atomic<int> locks { 0 };
@@ -20,6 +21,7 @@ thread_local bool inOtherApartment = false;
 
 void setFrameLayout (FrameLayout layout) noexcept { frameLayout = layout; }
 FrameLayout getFrameLayout() noexcept { return frameLayout; }
+void setFrameRateWithheld (bool withheld) noexcept { frameRateWithheld = withheld; }
 void setStartupRefused (bool refused) noexcept { startupRefused = refused; }
 void setThreadInOtherApartment (bool otherApartment) noexcept { inOtherApartment = otherApartment; }
 int liveObjects() noexcept { return objects; }
@@ -33,6 +35,7 @@ void objectCreated() noexcept { ++objects; }
 void objectDestroyed() noexcept { --objects; }
 void lockTaken() noexcept { ++locks; }
 void lockReleased() noexcept { --locks; }
+bool isFrameRateWithheld() noexcept { return frameRateWithheld; }
 bool isStartupRefused() noexcept { return startupRefused; }
 bool isThreadInOtherApartment() noexcept { return inOtherApartment; }
 int changeStartupBalance (int delta) noexcept { return startups += delta; }

@@ -20,6 +20,9 @@ enum class FrameLayout
 void setFrameLayout (FrameLayout layout) noexcept;
 FrameLayout getFrameLayout() noexcept;
 
+/** While set, media types carry no frame rate, as for a stream that states none. */
+void setFrameRateWithheld (bool withheld) noexcept;
+
 /** While set, MFStartup fails. */
 void setStartupRefused (bool refused) noexcept;
 

@@ -9,6 +9,7 @@ void objectDestroyed() noexcept;
 void lockTaken() noexcept;
 void lockReleased() noexcept;
 
+bool isFrameRateWithheld() noexcept;
 bool isStartupRefused() noexcept;
 bool isThreadInOtherApartment() noexcept;
 
