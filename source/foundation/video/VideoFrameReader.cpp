@@ -12,6 +12,7 @@
 #if JUCE_WINDOWS
  #include <windows.h>
  #include <objbase.h>
+ #include <propidl.h>
  #include <mfapi.h>
  #include <mfidl.h>
  #include <mfreadwrite.h>

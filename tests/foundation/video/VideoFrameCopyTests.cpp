@@ -77,6 +77,8 @@ struct ScaleCase
     std::function<int (int)> column, row;
 };
 
+void PrintTo (const ScaleCase& row, std::ostream* out) { *out << row.name; }
+
 class FrameCopyScaling : public ::testing::TestWithParam<ScaleCase>
 {
 };

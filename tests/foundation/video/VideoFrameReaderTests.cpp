@@ -48,6 +48,27 @@ private:
     int objectsBefore = 0, startupsBefore = 0, apartmentsBefore = 0;
 };
 
+const char* layoutName (layer::FrameLayout layout)
+{
+    switch (layout)
+    {
+        case layer::FrameLayout::topDownPicture: return "topDownPicture";
+        case layer::FrameLayout::bottomUpPicture: return "bottomUpPicture";
+        case layer::FrameLayout::topDownContiguous: return "topDownContiguous";
+        case layer::FrameLayout::bottomUpContiguous: return "bottomUpContiguous";
+        case layer::FrameLayout::contiguousWithoutStride: return "contiguousWithoutStride";
+    }
+    return "unknown";
+}
+} // namespace
+
+namespace MediaFoundationLayer
+{
+void PrintTo (FrameLayout layout, std::ostream* out) { *out << layoutName (layout); }
+} // namespace MediaFoundationLayer
+
+namespace
+{
 class VideoFrameReaderLayouts : public VideoFrameReaderTest, public ::testing::WithParamInterface<layer::FrameLayout>
 {
 };
@@ -75,17 +96,7 @@ INSTANTIATE_TEST_SUITE_P (Layouts, VideoFrameReaderLayouts,
                           ::testing::Values (layer::FrameLayout::topDownPicture, layer::FrameLayout::bottomUpPicture,
                                              layer::FrameLayout::topDownContiguous, layer::FrameLayout::bottomUpContiguous,
                                              layer::FrameLayout::contiguousWithoutStride),
-                          [] (const auto& row) {
-                              switch (row.param)
-                              {
-                                  case layer::FrameLayout::topDownPicture: return "topDownPicture";
-                                  case layer::FrameLayout::bottomUpPicture: return "bottomUpPicture";
-                                  case layer::FrameLayout::topDownContiguous: return "topDownContiguous";
-                                  case layer::FrameLayout::bottomUpContiguous: return "bottomUpContiguous";
-                                  case layer::FrameLayout::contiguousWithoutStride: return "contiguousWithoutStride";
-                              }
-                              return "unknown";
-                          });
+                          [] (const auto& row) { return std::string (layoutName (row.param)); });
 
 TEST_F (VideoFrameReaderTest, ReadingPastTheLastFrameContinuesWithTheFirst)
 {
