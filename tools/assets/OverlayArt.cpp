@@ -38,11 +38,14 @@ DotLabelPlace labelPlace (int position)
 
 void paintPanel (juce::Graphics& g, const ProductArt& art)
 {
+    // Whole pixels, so that the base covers every pixel of the panel completely.
+    g.setGradientFill (linearGradient ({ 0.0f, 1100.0f }, { 0.0f, 2200.0f }, { { 0.0f, juce::Colour (60, 54, 39) },
+                                                                              { 0.35f, baseColour },
+                                                                              { 1.0f, juce::Colour (33, 30, 21) } }));
+    g.fillRect (panelArea.toNearestInt());
+
     juce::Path panel;
     panel.addRectangle (panelArea);
-    fillWith (g, panel, linearGradient ({ 0.0f, 1100.0f }, { 0.0f, 2200.0f }, { { 0.0f, juce::Colour (60, 54, 39) },
-                                                                               { 0.35f, baseColour },
-                                                                               { 1.0f, juce::Colour (33, 30, 21) } }));
 
     // The product's colour, faint, behind each knob.
     for (auto centre : { art.leftKnobCentre, art.rightKnobCentre })
