@@ -68,19 +68,22 @@ TEST_F (HostEditor, SnapshotShowsThePluginsOwnDrawingAtItsInitialSize)
     // Text, slider and frames: far more than a flat background.
     EXPECT_GT (coloursOf (normal).size(), 20u);
 
-    // The picture follows the plug-in's state, so it comes from the plug-in's own window.
+    // The picture follows the plug-in's state, so it comes from the plug-in's own window, and
+    // the same state draws the same picture.
     const auto swapped = snapshot ({ "--set", "mode=Swap" }, run);
     ASSERT_TRUE (swapped.isValid());
     EXPECT_FALSE (samePixels (normal, swapped));
+    EXPECT_TRUE (samePixels (normal, snapshot ({ "--set", "mode=Normal" }, run)));
 }
 
 TEST_F (HostEditor, ResizesTheEditorWhileAudioRuns)
 {
     HostRun run;
-    const auto image = snapshot ({ "--width", "640", "--height", "320", "--feed-audio" }, run);
+    // Larger than a default virtual screen: the capture does not depend on what the screen shows.
+    const auto image = snapshot ({ "--width", "1400", "--height", "1100", "--feed-audio" }, run);
     ASSERT_TRUE (image.isValid());
-    EXPECT_EQ (image.getWidth(), 640);
-    EXPECT_EQ (image.getHeight(), 320);
-    EXPECT_NE (run.out.find ("resized to: 640 x 320"), std::string::npos) << run.out;
+    EXPECT_EQ (image.getWidth(), 1400);
+    EXPECT_EQ (image.getHeight(), 1100);
+    EXPECT_NE (run.out.find ("resized to: 1400 x 1100"), std::string::npos) << run.out;
 }
 } // namespace korva::test

@@ -5,7 +5,7 @@
 #include "HostError.h"
 #include "MessageLoop.h"
 #include "PluginSession.h"
-#include "ScreenCapture.h"
+#include "WindowCapture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,8 +17,8 @@ namespace korva::host
 {
 namespace
 {
-/** The plug-in's editor as a top-level window at the screen's top-left corner; deleted before
-    the plug-in. */
+/** The plug-in's editor as a top-level window at the screen's top-left corner, captured from
+    before it is first shown; deleted before the plug-in. */
 class EditorWindow
 {
 public:
@@ -35,18 +35,22 @@ public:
 
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        capture = std::make_unique<WindowCapture> (*editor);
         editor->setVisible (true);
     }
 
     ~EditorWindow()
     {
+        capture.reset();
         editor->removeFromDesktop();
     }
 
     juce::AudioProcessorEditor& get() noexcept { return *editor; }
+    juce::Image grab() { return capture->grab(); }
 
 private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<WindowCapture> capture;
 };
 
 void writePng (const juce::Image& image, const juce::String& path)
@@ -90,7 +94,7 @@ int Commands::editor (const juce::StringArray& arguments)
         std::cout << "resized to: " << editor.getWidth() << " x " << editor.getHeight() << std::endl;
     }
 
-    const auto image = ScreenCapture::grab (editor);
+    const auto image = window.grab();
     writePng (image, args.value ("snapshot"));
     std::cout << "snapshot: " << image.getWidth() << " x " << image.getHeight() << " -> " << args.value ("snapshot")
               << std::endl;

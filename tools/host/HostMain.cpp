@@ -2,7 +2,7 @@
 
 #include "Commands.h"
 #include "HostError.h"
-#include "ScreenCapture.h"
+#include "WindowCapture.h"
 
 #include <juce_events/juce_events.h>
 
@@ -40,7 +40,7 @@ int run (const juce::StringArray& arguments)
 
 int main (int argc, char** argv)
 {
-    korva::host::ScreenCapture::initialiseXlib();
+    korva::host::WindowCapture::initialiseXlib();
     juce::ScopedJuceInitialiser_GUI framework;
 
     juce::StringArray arguments;

@@ -1,20 +1,19 @@
-#include "ScreenCapture.h"
+#include "WindowCapture.h"
 
 #include "HostError.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-#include <memory>
+#include <X11/extensions/Xcomposite.h>
 
 namespace korva::host
 {
 namespace
 {
-struct DisplayCloser
+int ignoreXError (Display*, XErrorEvent*)
 {
-    void operator() (Display* display) const { XCloseDisplay (display); }
-};
+    return 0;
+}
 
 struct ImageDestroyer
 {
@@ -33,66 +32,99 @@ juce::uint8 channel (unsigned long pixel, unsigned long mask)
     return (juce::uint8) (((pixel & mask) >> shift) * 255ul / maximum);
 }
 
-int ignoreXError (Display*, XErrorEvent*)
+juce::Image toImage (XImage& pixels, int width, int height)
 {
-    return 0;
+    juce::Image image (juce::Image::RGB, width, height, false);
+    {
+        juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+            {
+                const auto pixel = XGetPixel (&pixels, column, row);
+                bitmap.setPixelColour (column, row,
+                                       juce::Colour (channel (pixel, pixels.red_mask), channel (pixel, pixels.green_mask),
+                                                     channel (pixel, pixels.blue_mask)));
+            }
+    }
+    return image;
 }
 } // namespace
 
-void ScreenCapture::initialiseXlib()
+struct WindowCapture::Connection
+{
+    Display* display = nullptr;
+    ::Window window = 0;
+    bool redirected = false;
+
+    ~Connection()
+    {
+        if (redirected)
+            XCompositeUnredirectWindow (display, window, CompositeRedirectAutomatic);
+        XCloseDisplay (display);
+    }
+};
+
+void WindowCapture::initialiseXlib()
 {
     XInitThreads();
     XSetErrorHandler (ignoreXError);
 }
 
-juce::Image ScreenCapture::grab (juce::Component& onScreen)
+WindowCapture::WindowCapture (juce::Component& windowToCapture) : window (windowToCapture)
 {
-    auto* peer = onScreen.getPeer();
+    auto* peer = window.getPeer();
     if (peer == nullptr)
-        throw HostError ("the editor is not on screen");
+        throw HostError ("the editor is not on the desktop");
 
-    std::unique_ptr<Display, DisplayCloser> display (XOpenDisplay (nullptr));
+    auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         throw HostError ("cannot open the X display (run under xvfb-run -a)");
 
-    const auto window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
-    XSync (display.get(), False);
+    connection = std::make_unique<Connection>();
+    connection->display = display;
+    connection->window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+
+    int eventBase = 0, errorBase = 0;
+    if (XCompositeQueryExtension (display, &eventBase, &errorBase))
+    {
+        XCompositeRedirectWindow (display, connection->window, CompositeRedirectAutomatic);
+        connection->redirected = true;
+    }
+    XSync (display, False);
+}
+
+WindowCapture::~WindowCapture() = default;
+
+juce::Image WindowCapture::grab()
+{
+    auto* display = connection->display;
+    XSync (display, False);
 
     XWindowAttributes attributes {};
-    if (XGetWindowAttributes (display.get(), window, &attributes) == 0)
+    if (XGetWindowAttributes (display, connection->window, &attributes) == 0)
         throw HostError ("cannot read the editor window's attributes");
 
-    XWindowAttributes rootAttributes {};
-    XGetWindowAttributes (display.get(), attributes.root, &rootAttributes);
-
+    ::Window source = connection->window;
     int x = 0, y = 0;
-    ::Window child = 0;
-    XTranslateCoordinates (display.get(), window, attributes.root, 0, 0, &x, &y, &child);
-    if (x < 0 || y < 0 || x + attributes.width > rootAttributes.width || y + attributes.height > rootAttributes.height)
-        throw HostError ("the editor window (" + std::to_string (attributes.width) + " x " + std::to_string (attributes.height)
-                         + ") does not fit the screen (" + std::to_string (rootAttributes.width) + " x "
-                         + std::to_string (rootAttributes.height) + "); give the X server a larger screen");
+    if (! connection->redirected)
+    {
+        // The screen's pixels, embedded windows included whatever their depth.
+        XWindowAttributes root {};
+        XGetWindowAttributes (display, attributes.root, &root);
+        ::Window child = 0;
+        XTranslateCoordinates (display, connection->window, attributes.root, 0, 0, &x, &y, &child);
+        if (x < 0 || y < 0 || x + attributes.width > root.width || y + attributes.height > root.height)
+            throw HostError ("the editor window (" + std::to_string (attributes.width) + " x "
+                             + std::to_string (attributes.height) + ") does not fit the screen ("
+                             + std::to_string (root.width) + " x " + std::to_string (root.height)
+                             + "); give the X server a larger screen");
+        source = attributes.root;
+    }
 
-    // The root window's pixels are what the screen shows, embedded windows included, whatever
-    // their depth.
-    std::unique_ptr<XImage, ImageDestroyer> pixels (XGetImage (display.get(), attributes.root, x, y,
-                                                               (unsigned int) attributes.width,
+    std::unique_ptr<XImage, ImageDestroyer> pixels (XGetImage (display, source, x, y, (unsigned int) attributes.width,
                                                                (unsigned int) attributes.height, AllPlanes, ZPixmap));
     if (pixels == nullptr)
         throw HostError ("cannot read the editor's pixels from the X server");
-
-    juce::Image image (juce::Image::RGB, attributes.width, attributes.height, false);
-    {
-        juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
-        for (int row = 0; row < attributes.height; ++row)
-            for (int column = 0; column < attributes.width; ++column)
-            {
-                const auto pixel = XGetPixel (pixels.get(), column, row);
-                bitmap.setPixelColour (column, row,
-                                       juce::Colour (channel (pixel, pixels->red_mask), channel (pixel, pixels->green_mask),
-                                                     channel (pixel, pixels->blue_mask)));
-            }
-    }
-    return image;
+    return toImage (*pixels, attributes.width, attributes.height);
 }
 } // namespace korva::host
