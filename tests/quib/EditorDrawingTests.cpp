@@ -148,13 +148,10 @@ TEST (EditorLookAndFeel, SmallKnobTakesItsIndicatorColourFromItsProperty)
     EXPECT_TRUE (near (pixelAt (image, tip.x, tip.y), juce::Colour (255, 64, 181)));
 }
 
-TEST_F (EditorTest, TooltipDrawsItsTextCentredInARoundedBox)
+TEST_F (OpenedEditorTest, TooltipDrawsItsTextCentredInARoundedBox)
 {
-    OpenEditor open;
-    open.editor->setSize (2000, 2200);
-    const auto parts = findParts (*open.editor);
-    ASSERT_TRUE (parts.complete());
-    open.ui().showMiniKnobTooltip (*parts.fall);
+    open->editor->setSize (2000, 2200);
+    open->ui().showMiniKnobTooltip (*parts.fall);
 
     const auto image = parts.tooltip->createComponentSnapshot (parts.tooltip->getLocalBounds(), true, 1.0f);
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "the corners are rounded";
@@ -192,21 +189,9 @@ int countDifferences (const juce::Image& a, const juce::Image& b)
     return differing;
 }
 
-struct EditorArtwork : EditorTest
+struct EditorArtwork : OpenedEditorTest
 {
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        if (! IsSkipped())
-            editor = std::make_unique<OpenEditor>();
-    }
-
-    juce::Image render (juce::Rectangle<int> area)
-    {
-        return findParts (*editor->editor).artwork->createComponentSnapshot (area, true, 1.0f);
-    }
-
-    std::unique_ptr<OpenEditor> editor;
+    juce::Image render (juce::Rectangle<int> area) { return parts.artwork->createComponentSnapshot (area, true, 1.0f); }
 };
 
 TEST_F (EditorArtwork, MissingImagesAreSkipped)
@@ -215,8 +200,8 @@ TEST_F (EditorArtwork, MissingImagesAreSkipped)
         GTEST_SKIP() << "this build embeds the artwork";
 
     // Below the video nothing is drawn at all, whatever the knobs' values.
-    editor->editor->setSize (2000, 2200);
-    setParameter (editor->processor, "amount", 70.0f);
+    open->editor->setSize (2000, 2200);
+    setParameter (open->processor, "amount", 70.0f);
     EXPECT_TRUE (isClear (render ({ 0, 1100, 2000, 1100 })));
 }
 
@@ -226,19 +211,19 @@ TEST_F (EditorArtwork, OverlayAndKnobsFollowTheParameters)
         GTEST_SKIP() << "this build embeds no artwork";
 
     // At the design size the overlay lands one pixel per design unit; here, away from the knobs.
-    editor->editor->setSize (2000, 2200);
+    open->editor->setSize (2000, 2200);
     const auto overlay = loadEmbeddedImage (ProductData::overlayImage);
     EXPECT_TRUE (sameColour (render ({ 990, 2140, 20, 20 }).getPixelAt (10, 10), overlay.getPixelAt (1000, 2150), 2));
 
     const juce::Rectangle<int> rightKnob (1150, 1275, 500, 500);
-    setParameter (editor->processor, "amount", 0.0f);
+    setParameter (open->processor, "amount", 0.0f);
     const auto atRest = render (rightKnob);
-    setParameter (editor->processor, "amount", 100.0f);
+    setParameter (open->processor, "amount", 100.0f);
     EXPECT_GT (countDifferences (atRest, render (rightKnob)), 100) << "the amount knob did not turn";
 
     const juce::Rectangle<int> leftKnob (180, 1100, 800, 800);
-    setParameter (editor->processor, "mode", 0.0f);
+    setParameter (open->processor, "mode", 0.0f);
     const auto egg = render (leftKnob);
-    setParameter (editor->processor, "mode", 2.0f);
+    setParameter (open->processor, "mode", 2.0f);
     EXPECT_GT (countDifferences (egg, render (leftKnob)), 100) << "the mode knob image did not change";
 }

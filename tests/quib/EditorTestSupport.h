@@ -146,4 +146,29 @@ protected:
 
     void TearDown() override { settingsFile().deleteFile(); }
 };
+
+/** An editor opened on a fresh processor at the default size, with its children found. */
+class OpenedEditorTest : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        if (IsSkipped())
+            return;
+
+        open = std::make_unique<OpenEditor>();
+        parts = findParts (*open->editor);
+        ASSERT_TRUE (parts.complete()) << "the editor's children are not in their stacking order";
+    }
+
+    void TearDown() override
+    {
+        open.reset();
+        EditorTest::TearDown();
+    }
+
+    std::unique_ptr<OpenEditor> open;
+    EditorParts parts;
+};
 } // namespace korva::test

@@ -28,7 +28,7 @@ struct LayoutCase
 
 void PrintTo (const LayoutCase& row, std::ostream* os) { *os << row.width << " x " << row.height; }
 
-class EditorLayoutAtSize : public EditorTest, public ::testing::WithParamInterface<LayoutCase>
+class EditorLayoutAtSize : public OpenedEditorTest, public ::testing::WithParamInterface<LayoutCase>
 {
 };
 
@@ -149,12 +149,9 @@ TEST_F (EditorTest, ChildrenStackFromTheArtworkToTheTooltip)
 
 TEST_P (EditorLayoutAtSize, PlacesTheHitAreasAtTheirCanvasFractions)
 {
-    OpenEditor open;
-    open.editor->setSize (GetParam().width, GetParam().height);
-    const auto parts = findParts (*open.editor);
-    ASSERT_TRUE (parts.complete());
+    open->editor->setSize (GetParam().width, GetParam().height);
 
-    EXPECT_EQ (parts.artwork->getBounds(), open.editor->getLocalBounds());
+    EXPECT_EQ (parts.artwork->getBounds(), open->editor->getLocalBounds());
     EXPECT_EQ (parts.mode->getBounds(), GetParam().mode);
     EXPECT_EQ (parts.amount->getBounds(), GetParam().amount);
     for (size_t i = 0; i < parts.dots.size(); ++i)
@@ -171,19 +168,15 @@ INSTANTIATE_TEST_SUITE_P (
         LayoutCase { 2000, 2200, { 105, 1098, 950, 850 }, { 1062, 1187, 675, 675 },
                      { { { 163, 1462, 124, 124 }, { 267, 1211, 124, 124 }, { 525, 1100, 124, 124 }, { 771, 1211, 124, 124 }, { 875, 1462, 124, 124 } } } }));
 
-TEST_F (EditorTest, SmallKnobsKeepIntegerBoundsAndTheirExactOffsets)
+TEST_F (OpenedEditorTest, SmallKnobsKeepIntegerBoundsAndTheirExactOffsets)
 {
-    OpenEditor open;
-    const auto parts = findParts (*open.editor);
-    ASSERT_TRUE (parts.complete());
-
     struct Row { int w, h; UI::MiniKnobSlider* knob; juce::Rectangle<int> bounds; double x, y, size; };
     for (const auto& row : { Row { 500, 550, parts.rise, { 389, 501, 36, 36 }, -0.25, 0.25, 36.5 },
                              Row { 500, 550, parts.fall, { 432, 501, 36, 36 }, -0.25, 0.25, 36.5 },
                              Row { 2000, 2200, parts.rise, { 1555, 2005, 146, 146 }, 0.0, 0.0, 146.0 },
                              Row { 2000, 2200, parts.fall, { 1727, 2005, 146, 146 }, 0.0, 0.0, 146.0 } })
     {
-        open.editor->setSize (row.w, row.h);
+        open->editor->setSize (row.w, row.h);
         const auto& properties = row.knob->getProperties();
         EXPECT_EQ (row.knob->getBounds(), row.bounds) << row.knob->getName() << " at " << row.w;
         EXPECT_EQ ((double) properties["floatX"], row.x) << row.knob->getName() << " at " << row.w;
@@ -193,7 +186,7 @@ TEST_F (EditorTest, SmallKnobsKeepIntegerBoundsAndTheirExactOffsets)
     }
 
     // At an odd size the offsets stay within half a pixel.
-    open.editor->setSize (733, 806);
+    open->editor->setSize (733, 806);
     for (auto* knob : { parts.rise, parts.fall })
         for (const auto* key : { "floatX", "floatY" })
         {
@@ -201,12 +194,8 @@ TEST_F (EditorTest, SmallKnobsKeepIntegerBoundsAndTheirExactOffsets)
         }
 }
 
-TEST_F (EditorTest, SmallKnobsAreNamedDrawnAndDraggedLikeTheirDesign)
+TEST_F (OpenedEditorTest, SmallKnobsAreNamedDrawnAndDraggedLikeTheirDesign)
 {
-    OpenEditor open;
-    const auto parts = findParts (*open.editor);
-    ASSERT_TRUE (parts.complete());
-
     struct Row { UI::MiniKnobSlider* knob; const char* name; const char* colour; };
     for (const auto& row : { Row { parts.rise, "Rise", "ff2c281c" }, Row { parts.fall, "Fall", "ffff40b5" } })
     {
@@ -238,12 +227,9 @@ TEST_F (EditorTest, SmallKnobsAreNamedDrawnAndDraggedLikeTheirDesign)
     EXPECT_EQ (parts.dots[0]->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 }
 
-TEST_F (EditorTest, SlidersFollowTheirParametersBothWays)
+TEST_F (OpenedEditorTest, SlidersFollowTheirParametersBothWays)
 {
-    OpenEditor open;
-    auto& p = open.processor;
-    const auto parts = findParts (*open.editor);
-    ASSERT_TRUE (parts.complete());
+    auto& p = open->processor;
 
     // Ranges come from the parameters, not from the editor.
     EXPECT_EQ (parts.mode->getRange(), juce::Range<double> (0.0, 4.0));
@@ -258,12 +244,9 @@ TEST_F (EditorTest, SlidersFollowTheirParametersBothWays)
     EXPECT_FLOAT_EQ (parameterValue (p, "rise"), 55.0f);
 }
 
-TEST_F (EditorTest, DoubleClickResetsEveryKnobButTheModeKnob)
+TEST_F (OpenedEditorTest, DoubleClickResetsEveryKnobButTheModeKnob)
 {
-    OpenEditor open;
-    auto& p = open.processor;
-    const auto parts = findParts (*open.editor);
-    ASSERT_TRUE (parts.complete());
+    auto& p = open->processor;
 
     EXPECT_FALSE (parts.mode->isDoubleClickReturnEnabled());
     EXPECT_TRUE (parts.amount->isDoubleClickReturnEnabled());
@@ -293,12 +276,9 @@ TEST_F (EditorTest, DoubleClickResetsEveryKnobButTheModeKnob)
     EXPECT_FLOAT_EQ (parameterValue (p, "amount"), 0.0f);
 }
 
-TEST_F (EditorTest, ScrollWheelTurnsEveryKnobButTheModeKnob)
+TEST_F (OpenedEditorTest, ScrollWheelTurnsEveryKnobButTheModeKnob)
 {
-    OpenEditor open;
-    auto& p = open.processor;
-    const auto parts = findParts (*open.editor);
-    ASSERT_TRUE (parts.complete());
+    auto& p = open->processor;
 
     setParameter (p, "mode", 2.0f);
     setParameter (p, "amount", 50.0f);
@@ -316,12 +296,9 @@ TEST_F (EditorTest, ScrollWheelTurnsEveryKnobButTheModeKnob)
     EXPECT_GT (parameterValue (p, "rise"), 100.0f);
 }
 
-TEST_F (EditorTest, ADotSelectsItsModeOnThePressOfAnyButtonAsOneGesture)
+TEST_F (OpenedEditorTest, ADotSelectsItsModeOnThePressOfAnyButtonAsOneGesture)
 {
-    OpenEditor open;
-    auto& p = open.processor;
-    const auto parts = findParts (*open.editor);
-    ASSERT_TRUE (parts.complete());
+    auto& p = open->processor;
 
     HostView host;
     auto* mode = p.parameters.getParameter ("mode");
@@ -348,14 +325,11 @@ TEST_F (EditorTest, ADotSelectsItsModeOnThePressOfAnyButtonAsOneGesture)
     mode->removeListener (&host);
 }
 
-TEST_F (EditorTest, ClicksReachTheDotsAndKnobsThroughTheArtwork)
+TEST_F (OpenedEditorTest, ClicksReachTheDotsAndKnobsThroughTheArtwork)
 {
-    OpenEditor open;
-    open.editor->setSize (1000, 1100);
-    const auto parts = findParts (*open.editor);
-    ASSERT_TRUE (parts.complete());
+    open->editor->setSize (1000, 1100);
 
-    auto& editor = *open.editor;
+    auto& editor = *open->editor;
     editor.setVisible (true);   // as the host's window does
     for (auto* dot : parts.dots)
         EXPECT_EQ (editor.getComponentAt (dot->getBounds().getCentre()), dot);
@@ -364,15 +338,12 @@ TEST_F (EditorTest, ClicksReachTheDotsAndKnobsThroughTheArtwork)
     EXPECT_EQ (editor.getComponentAt (parts.rise->getBounds().getCentre()), parts.rise);
 
     // The shown tooltip lets clicks through to whatever lies below it.
-    open.ui().showMiniKnobTooltip (*parts.rise);
+    open->ui().showMiniKnobTooltip (*parts.rise);
     EXPECT_NE (editor.getComponentAt (parts.tooltip->getBounds().getCentre()), parts.tooltip);
 }
 
-TEST_F (EditorTest, TooltipNamesTheHoveredKnobAndFollowsItOnResize)
+TEST_F (OpenedEditorTest, TooltipNamesTheHoveredKnobAndFollowsItOnResize)
 {
-    OpenEditor open;
-    const auto parts = findParts (*open.editor);
-    ASSERT_TRUE (parts.complete());
     auto& tooltip = *parts.tooltip;
 
     EXPECT_FALSE (tooltip.isVisible());
@@ -384,7 +355,7 @@ TEST_F (EditorTest, TooltipNamesTheHoveredKnobAndFollowsItOnResize)
     EXPECT_EQ (tooltip.getTarget(), parts.rise);
     EXPECT_EQ (tooltip.getBounds(), juce::Rectangle<int> (378, 469, 58, 26));
 
-    open.editor->setSize (2000, 2200);
+    open->editor->setSize (2000, 2200);
     EXPECT_TRUE (tooltip.isVisible());
     EXPECT_EQ (tooltip.getBounds(), juce::Rectangle<int> (1513, 1879, 230, 104));
 
@@ -402,6 +373,6 @@ TEST_F (EditorTest, TooltipNamesTheHoveredKnobAndFollowsItOnResize)
 
     // Hidden, it no longer follows a knob.
     const auto hiddenBounds = tooltip.getBounds();
-    open.editor->setSize (500, 550);
+    open->editor->setSize (500, 550);
     EXPECT_EQ (tooltip.getBounds(), hiddenBounds);
 }
