@@ -26,7 +26,8 @@ public:
     VideoFrameReader& operator= (const VideoFrameReader&) = delete;
 
     /** Closes any open clip and deletes its file, then writes the data to the temporary file
-        and opens it; true when the clip can be decoded. Fails quietly. */
+        and opens it; true when the clip can be decoded. Fails quietly, leaving the reader
+        closed and no file behind. */
     bool open (const void* data, size_t size, const juce::String& clipName, const juce::File& tempFolder);
 
     bool isOpen() const;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace korva::test
 {
 inline const juce::String testClipName { "Test Clip.mp4" };

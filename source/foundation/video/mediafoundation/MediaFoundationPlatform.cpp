@@ -4,6 +4,7 @@
 
 #include "foundation/video/mediafoundation/AttributeStore.h"
 #include "foundation/video/mediafoundation/FfmpegSourceReader.h"
+#include "foundation/video/mediafoundation/LayerControls.h"
 #include "foundation/video/mediafoundation/LayerState.h"
 #include "foundation/video/mediafoundation/MediaFoundationApi.h"
 
@@ -79,7 +80,7 @@ HRESULT MFCreateSourceReaderFromURL (LPCWSTR url, IMFAttributes* attributes, IMF
 
     *sourceReader = nullptr;
 
-    if (state::changeStartupBalance (0) <= 0)
+    if (startupBalance() <= 0)
         return MF_E_PLATFORM_NOT_INITIALIZED;
 
     UINT32 videoProcessing = FALSE;
