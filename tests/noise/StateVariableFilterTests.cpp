@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 using KorvaNoise::StateVariableFilter;
 
@@ -21,6 +22,12 @@ struct Response
     Output output;
     double cutoffHz, q, probeHz;
 };
+
+std::ostream& operator<< (std::ostream& out, const Response& r)
+{
+    const char* names[] = { "low-pass", "high-pass", "band-pass", "bell" };
+    return out << names[static_cast<int> (r.output)] << " " << r.cutoffHz << " Hz Q " << r.q << " at " << r.probeHz << " Hz";
+}
 
 /** The trapezoidal filter is the bilinear transform of the analogue prototype with the corner
     prewarped: its response at f is the prototype's at w = tan (pi f / fs) / tan (pi fc / fs). */

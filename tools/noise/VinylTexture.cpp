@@ -33,7 +33,7 @@ private:
     void scatterClicks (uint64_t seed);
 
     int64_t frames, revolutions;
-    double swayPhase[3];
+    double swayPhase[4];
     ShapedHiss surface;
     NoiseSource verticalRumble, lateralRumble;
     StateVariableFilter rumbleLowPass[2], rumbleHighPass[2];
@@ -57,7 +57,7 @@ VinylTexture::VinylTexture (int64_t loopFrames, uint64_t seed)
       lateralRumble (seed + 21)
 {
     const NoiseSource phases (seed + 30);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         swayPhase[i] = phases.uniform (i);
 
     for (int axis = 0; axis < 2; ++axis)
@@ -65,9 +65,10 @@ VinylTexture::VinylTexture (int64_t loopFrames, uint64_t seed)
         rumbleLowPass[axis].setParameters (22.0, 0.9);
         rumbleHighPass[axis].setParameters (7.0, 0.7071);
     }
-    rumbleGain = decibelsToGain (rumbleLevelDb) / std::sqrt (impulseEnergy ([lp = rumbleLowPass[0], hp = rumbleHighPass[0]] (double x) mutable {
-                                               return hp.highPass (lp.lowPass (x));
-                                           }));
+    const double rumblePower = impulseEnergy ([lp = rumbleLowPass[0], hp = rumbleHighPass[0]] (double x) mutable {
+        return hp.highPass (lp.lowPass (x));
+    });
+    rumbleGain = decibelsToGain (rumbleLevelDb) / std::sqrt (rumblePower);
 
     for (int channel = 0; channel < 2; ++channel)
     {
@@ -158,7 +159,7 @@ StereoSample VinylTexture::process (int64_t index)
 
     const double revolution = loopTurns (revolutions, index, frames);
     const double surfaceSway = 1.0 + 0.12 * sinTurns (revolution + swayPhase[1]) + 0.04 * sinTurns (2.0 * revolution + swayPhase[2]);
-    const double rumbleSway = 1.0 + 0.25 * sinTurns (revolution + swayPhase[2]);
+    const double rumbleSway = 1.0 + 0.25 * sinTurns (revolution + swayPhase[3]);
 
     // Rumble is mostly vertical motion of the stylus: it reaches the channels in opposite phase.
     const double vertical = rumbleHighPass[0].highPass (rumbleLowPass[0].lowPass (verticalRumble.gaussian (index)));
