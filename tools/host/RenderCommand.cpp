@@ -61,7 +61,7 @@ AudioClip makeInput (const CommandLine& args)
 int Commands::render (const juce::StringArray& arguments)
 {
     const CommandLine args (arguments, { { "in", "signal", "out", "rate", "block", "set", "state-in", "state-out",
-                                           "seconds", "channels", "bits" },
+                                           "seconds", "channels", "bits", "reference" },
                                          {} });
     const auto bundle = args.getOnlyPositional ("plug-in bundle");
     if (! args.has ("out"))
@@ -90,6 +90,20 @@ int Commands::render (const juce::StringArray& arguments)
     std::cout << "input: " << levelsText (inputLevels) << "; output: " << levelsText (outputLevels) << "; "
               << output.getNumSamples() << " samples at " << juce::String (input.sampleRate) << " Hz, "
               << input.samples.getNumChannels() << " -> " << output.getNumChannels() << " channels" << std::endl;
+
+    if (args.has ("reference"))
+    {
+        // What the plug-in added on top of another render of the same input, e.g. a dry pass.
+        const auto reference = AudioFiles::read (args.value ("reference"));
+        if (reference.samples.getNumChannels() != output.getNumChannels()
+            || reference.samples.getNumSamples() != output.getNumSamples())
+            throw HostError ("the reference file does not have the output's length and channels");
+
+        juce::AudioBuffer<float> difference (output);
+        for (int ch = 0; ch < difference.getNumChannels(); ++ch)
+            difference.addFrom (ch, 0, reference.samples, ch, 0, difference.getNumSamples(), -1.0f);
+        std::cout << "difference from reference: " << levelsText (SignalLevels::of (difference)) << std::endl;
+    }
 
     if (outputLevels.nonFinite > 0)
     {

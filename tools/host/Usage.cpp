@@ -13,8 +13,10 @@ juce::String Commands::usage()
 
   render <bundle> (--in in.wav | --signal sine|pink|silence|impulse|music) --out out.wav
          [--rate 48000] [--channels 1|2] [--seconds 2] [--block 512] [--bits 32|24]
-         [--set id=value ...] [--state-in file] [--state-out file]
+         [--set id=value ...] [--state-in file] [--state-out file] [--reference ref.wav]
       Runs the input through the plug-in offline and writes a 32-bit float or 24-bit WAV.
+      With --reference, also prints the level of the output minus that file (what this
+      render added to, say, a dry render of the same input).
       A file plays at its own rate; --seconds cuts or pads it. Prints the peak and RMS levels
       of input and output. Exit code 3 when the output holds NaN or infinite samples.
 
