@@ -59,7 +59,11 @@ bool applyParameter (P& processor, const juce::String& assignment)
     if (parameter == nullptr)
         return false;
 
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (assignment.fromFirstOccurrenceOf ("=", false, false).getFloatValue()));
+    // A number in the parameter's own range, or one of its value texts such as "Fish".
+    const auto text = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
+    const bool numeric = text.isNotEmpty() && text.containsOnly ("0123456789.-+eE");
+    parameter->setValueNotifyingHost (numeric ? parameter->convertTo0to1 (text.getFloatValue())
+                                              : parameter->getValueForText (text));
     return true;
 }
 
