@@ -117,23 +117,33 @@ void paintRecord (juce::Graphics& g, juce::Point<float> centre, float radius, fl
         glowDot (g, p, 3.0f + 5.0f * seeded (i, 43), accentLight.withAlpha (0.35f + 0.4f * seeded (i, 44)));
     }
 
-    // The label turns with the record.
+    // The label: lit from above like the rest, its print turning with the record.
     const float labelR = 0.33f * radius;
-    const auto label = circlePath (o, labelR);
-    g.setGradientFill (juce::ColourGradient (accentLight, polar (o, labelR, turn - 2.4f).transformedBy (toScreen), accent.darker (0.6f),
-                                             polar (o, labelR, turn + 0.74f).transformedBy (toScreen), false));
-    g.fillPath (label, toScreen);
-    g.setColour (accent.darker (0.9f).withAlpha (0.8f));
-    for (float rr : { 0.92f, 0.62f })
-        g.strokePath (circlePath (o, labelR * rr), juce::PathStrokeType (5.0f), toScreen);
-    for (int i = 0; i < 3; ++i)
+    g.setGradientFill (radialGradient (o.transformedBy (toScreen).translated (-0.3f * labelR, -0.12f * labelR), 1.3f * labelR,
+                                       { { 0.0f, accentLight }, { 0.7f, accent }, { 1.0f, accent.darker (0.5f) } }));
+    g.fillPath (circlePath (o, labelR), toScreen);
+
+    const auto ink = juce::Colour (44, 40, 28);
+    g.setColour (accent.darker (0.7f).withAlpha (0.85f));
+    g.fillPath (ringPath (o, 0.95f * labelR, 0.78f * labelR), toScreen);
+    for (int i = 0; i < 48; ++i)
     {
-        juce::Path petal;
-        petal.addPieSegment (-0.82f * labelR, -0.82f * labelR, 1.64f * labelR, 1.64f * labelR,
-                             turn + twoPi * (float) i / 3.0f, turn + twoPi * (float) i / 3.0f + 0.9f, 0.72f);
-        g.setColour (juce::Colour (44, 40, 28).withAlpha (0.55f));
-        g.fillPath (petal, toScreen);
+        juce::Path dash;
+        const float a = turn + twoPi * (float) i / 48.0f;
+        dash.startNewSubPath (polar (o, 0.82f * labelR, a));
+        dash.lineTo (polar (o, (i % 4 == 0 ? 0.92f : 0.88f) * labelR, a));
+        g.setColour (accentLight.withAlpha (0.8f));
+        g.strokePath (dash, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded), toScreen);
     }
+
+    juce::Path swoosh;
+    swoosh.addCentredArc (0.0f, 0.0f, 0.55f * labelR, 0.55f * labelR, 0.0f, turn, turn + 2.4f, true);
+    g.setColour (ink.withAlpha (0.75f));
+    g.strokePath (swoosh, juce::PathStrokeType (0.13f * labelR, juce::PathStrokeType::curved, juce::PathStrokeType::rounded), toScreen);
+    g.fillPath (circlePath (polar (o, 0.55f * labelR, turn + 2.4f + 0.9f - 0.5f * juce::MathConstants<float>::pi), 0.075f * labelR), toScreen);
+    g.setColour (ink.withAlpha (0.35f));
+    g.strokePath (circlePath (o, 0.3f * labelR), juce::PathStrokeType (3.0f), toScreen);
+
     g.setColour (juce::Colour (210, 200, 180));
     g.fillPath (circlePath (o, 14.0f), toScreen);
     g.setColour (juce::Colour (30, 26, 20));
