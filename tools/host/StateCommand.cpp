@@ -19,7 +19,11 @@ int Commands::state (const juce::StringArray& arguments)
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
     PluginSession session (bundle, sampleRate, blockSize);
-    session.restore (args.value ("load"), args.values ("set"));
+    // Several --load files are restored in order, as a host restores one project after another.
+    const auto loads = args.values ("load");
+    for (int i = 0; i + 1 < loads.size(); ++i)
+        session.restore (loads[i], {});
+    session.restore (loads.isEmpty() ? juce::String() : loads[loads.size() - 1], args.values ("set"));
 
     if (args.has ("save"))
     {

@@ -20,9 +20,9 @@ juce::String Commands::usage()
       A file plays at its own rate; --seconds cuts or pads it. Prints the peak and RMS levels
       of input and output. Exit code 3 when the output holds NaN or infinite samples.
 
-  state <bundle> [--load file] [--set id=value ...] [--save file] [--json]
-      Restores and/or saves the plug-in state (the blob a host keeps in its project) and
-      prints the parameters afterwards.
+  state <bundle> [--load file ...] [--set id=value ...] [--save file] [--json]
+      Restores (several --load files in order) and/or saves the plug-in state (the blob a
+      host keeps in its project) and prints the parameters afterwards.
 
   editor <bundle> --snapshot out.png [--width W] [--height H] [--set id=value ...]
          [--state-in file] [--feed-audio] [--settle-ms 500]
