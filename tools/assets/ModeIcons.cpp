@@ -48,6 +48,22 @@ juce::Path blob (juce::Point<float> c, float radius, float squash, float wobble,
     return p;
 }
 
+struct Cubic
+{
+    float c1x, c1y, c2x, c2y, x, y;
+};
+
+/** A closed outline of cubic curves from `start`. */
+juce::Path closedCurve (juce::Point<float> start, std::initializer_list<Cubic> segments)
+{
+    juce::Path p;
+    p.startNewSubPath (start);
+    for (const auto& c : segments)
+        p.cubicTo (c.c1x, c.c1y, c.c2x, c.c2y, c.x, c.y);
+    p.closeSubPath();
+    return p;
+}
+
 std::vector<Shape> friedEgg()
 {
     std::vector<Shape> s;
@@ -65,24 +81,15 @@ std::vector<Shape> hen()
     const juce::Colour red (222, 64, 52), orange (255, 168, 44);
     std::vector<Shape> s;
 
-    juce::Path tail;
-    tail.startNewSubPath (62.0f, 50.0f);
-    tail.cubicTo (70.0f, 34.0f, 82.0f, 22.0f, 94.0f, 24.0f);
-    tail.cubicTo (90.0f, 34.0f, 92.0f, 48.0f, 88.0f, 62.0f);
-    tail.closeSubPath();
+    auto tail = closedCurve ({ 62.0f, 50.0f }, { { 70.0f, 34.0f, 82.0f, 22.0f, 94.0f, 24.0f }, { 90.0f, 34.0f, 92.0f, 48.0f, 88.0f, 62.0f } });
     s.push_back ({ tail, vertical (juce::Colour (236, 214, 170), juce::Colour (206, 178, 128), 24.0f, 62.0f) });
 
     for (auto [x, y, r] : { std::array<float, 3> { 30.5f, 15.0f, 5.0f }, { 37.0f, 11.5f, 5.8f }, { 43.5f, 14.5f, 5.0f } })
         s.push_back ({ circlePath ({ x, y }, r), flat (red) });
 
-    juce::Path body;
     // Wound the same way as the head's ellipse, so that the two fill as one shape.
-    body.startNewSubPath (49.0f, 30.0f);
-    body.cubicTo (50.0f, 38.0f, 54.0f, 46.0f, 62.0f, 47.0f);
-    body.cubicTo (72.0f, 46.0f, 82.0f, 50.0f, 89.0f, 58.0f);
-    body.cubicTo (86.0f, 78.0f, 68.0f, 88.0f, 46.0f, 85.0f);
-    body.cubicTo (20.0f, 82.0f, 16.0f, 54.0f, 29.0f, 40.0f);
-    body.closeSubPath();
+    auto body = closedCurve ({ 49.0f, 30.0f }, { { 50.0f, 38.0f, 54.0f, 46.0f, 62.0f, 47.0f }, { 72.0f, 46.0f, 82.0f, 50.0f, 89.0f, 58.0f },
+                                                 { 86.0f, 78.0f, 68.0f, 88.0f, 46.0f, 85.0f }, { 20.0f, 82.0f, 16.0f, 54.0f, 29.0f, 40.0f } });
     body.addEllipse (25.0f, 14.0f, 26.0f, 26.0f);
     s.push_back ({ body, vertical (juce::Colour (255, 246, 224), juce::Colour (232, 210, 168), 14.0f, 86.0f) });
 
@@ -121,38 +128,19 @@ std::vector<Shape> goldfish()
     std::vector<Shape> s;
     const juce::Colour fin (255, 198, 116);
 
-    juce::Path tail;
-    tail.startNewSubPath (66.0f, 50.0f);
-    tail.cubicTo (76.0f, 40.0f, 84.0f, 28.0f, 95.0f, 24.0f);
-    tail.cubicTo (90.0f, 40.0f, 90.0f, 60.0f, 95.0f, 76.0f);
-    tail.cubicTo (84.0f, 72.0f, 76.0f, 60.0f, 66.0f, 50.0f);
-    tail.closeSubPath();
+    auto tail = closedCurve ({ 66.0f, 50.0f }, { { 76.0f, 40.0f, 84.0f, 28.0f, 95.0f, 24.0f }, { 90.0f, 40.0f, 90.0f, 60.0f, 95.0f, 76.0f }, { 84.0f, 72.0f, 76.0f, 60.0f, 66.0f, 50.0f } });
     s.push_back ({ tail, juce::ColourGradient (fin, 66.0f, 0.0f, juce::Colour (246, 128, 60), 95.0f, 0.0f, false) });
 
-    juce::Path dorsal;
-    dorsal.startNewSubPath (34.0f, 34.0f);
-    dorsal.cubicTo (40.0f, 16.0f, 58.0f, 16.0f, 64.0f, 36.0f);
-    dorsal.closeSubPath();
+    auto dorsal = closedCurve ({ 34.0f, 34.0f }, { { 40.0f, 16.0f, 58.0f, 16.0f, 64.0f, 36.0f } });
     s.push_back ({ dorsal, flat (fin) });
 
-    juce::Path body;
-    body.startNewSubPath (10.0f, 52.0f);
-    body.cubicTo (20.0f, 28.0f, 56.0f, 24.0f, 72.0f, 50.0f);
-    body.cubicTo (56.0f, 76.0f, 20.0f, 74.0f, 10.0f, 52.0f);
-    body.closeSubPath();
+    auto body = closedCurve ({ 10.0f, 52.0f }, { { 20.0f, 28.0f, 56.0f, 24.0f, 72.0f, 50.0f }, { 56.0f, 76.0f, 20.0f, 74.0f, 10.0f, 52.0f } });
     s.push_back ({ body, vertical (juce::Colour (255, 170, 78), juce::Colour (226, 86, 38), 30.0f, 72.0f) });
 
-    juce::Path belly;
-    belly.startNewSubPath (20.0f, 58.0f);
-    belly.cubicTo (32.0f, 68.0f, 52.0f, 68.0f, 62.0f, 58.0f);
-    belly.cubicTo (48.0f, 62.0f, 32.0f, 62.0f, 20.0f, 58.0f);
-    belly.closeSubPath();
+    auto belly = closedCurve ({ 20.0f, 58.0f }, { { 32.0f, 68.0f, 52.0f, 68.0f, 62.0f, 58.0f }, { 48.0f, 62.0f, 32.0f, 62.0f, 20.0f, 58.0f } });
     s.push_back ({ belly, flat (juce::Colour (255, 214, 150).withAlpha (0.85f)), false });
 
-    juce::Path pectoral;
-    pectoral.startNewSubPath (38.0f, 58.0f);
-    pectoral.cubicTo (42.0f, 70.0f, 50.0f, 74.0f, 52.0f, 70.0f);
-    pectoral.cubicTo (48.0f, 66.0f, 44.0f, 62.0f, 38.0f, 58.0f);
+    auto pectoral = closedCurve ({ 38.0f, 58.0f }, { { 42.0f, 70.0f, 50.0f, 74.0f, 52.0f, 70.0f }, { 48.0f, 66.0f, 44.0f, 62.0f, 38.0f, 58.0f } });
     s.push_back ({ pectoral, flat (fin) });
 
     juce::Path gill;
@@ -173,23 +161,14 @@ std::vector<Shape> goldfish()
 std::vector<Shape> toadstool()
 {
     std::vector<Shape> s;
-    juce::Path stem;
-    stem.startNewSubPath (38.0f, 52.0f);
-    stem.cubicTo (37.0f, 66.0f, 33.0f, 80.0f, 35.0f, 89.0f);
-    stem.cubicTo (44.0f, 94.0f, 56.0f, 94.0f, 65.0f, 89.0f);
-    stem.cubicTo (67.0f, 80.0f, 63.0f, 66.0f, 62.0f, 52.0f);
-    stem.closeSubPath();
+    auto stem = closedCurve ({ 38.0f, 52.0f }, { { 37.0f, 66.0f, 33.0f, 80.0f, 35.0f, 89.0f }, { 44.0f, 94.0f, 56.0f, 94.0f, 65.0f, 89.0f }, { 67.0f, 80.0f, 63.0f, 66.0f, 62.0f, 52.0f } });
     s.push_back ({ stem, juce::ColourGradient (juce::Colour (255, 246, 226), 38.0f, 0.0f, juce::Colour (214, 194, 156), 66.0f, 0.0f, false) });
 
     juce::Path gills;
     gills.addEllipse (20.0f, 48.0f, 60.0f, 12.0f);
     s.push_back ({ gills, flat (juce::Colour (206, 180, 140)) });
 
-    juce::Path cap;
-    cap.startNewSubPath (9.0f, 54.0f);
-    cap.cubicTo (8.0f, 18.0f, 92.0f, 18.0f, 91.0f, 54.0f);
-    cap.cubicTo (80.0f, 59.0f, 20.0f, 59.0f, 9.0f, 54.0f);
-    cap.closeSubPath();
+    auto cap = closedCurve ({ 9.0f, 54.0f }, { { 8.0f, 18.0f, 92.0f, 18.0f, 91.0f, 54.0f }, { 80.0f, 59.0f, 20.0f, 59.0f, 9.0f, 54.0f } });
     s.push_back ({ cap, radialGradient ({ 40.0f, 30.0f }, 52.0f, { { 0.0f, juce::Colour (244, 96, 70) },
                                                                    { 1.0f, juce::Colour (168, 36, 30) } }) });
 

@@ -29,14 +29,7 @@ ProductArt makeQuib()
         { ModeSlot::mushroom, 3, 558, 558, { 248.5f, 306.5f } },
         { ModeSlot::pizza, 4, 663, 500, { 250.25f, 250.25f } },
     };
-    art.amountPointerAtZero = -pi;
-    art.amountSweep = pi;
-    art.rightKnobImageAmount = 0.0f;
     art.miniKnobLabels = { "Rise", "Fall" };
-    art.videoWidth = 2000;
-    art.videoHeight = 1124;
-    art.videoFrames = 100;
-    art.videoFramesPerSecond = 10;
     return art;
 }
 
@@ -56,14 +49,7 @@ ProductArt makePlov()
         { ModeSlot::chicken, 2, 500, 656, { 250.25f, 406.25f } },
         { ModeSlot::pizza, 4, 668, 500, { 250.25f, 250.25f } },
     };
-    art.amountPointerAtZero = -pi;
-    art.amountSweep = pi;
-    art.rightKnobImageAmount = 0.0f;
     art.miniKnobLabels = { "Input", "Output" };
-    art.videoWidth = 2000;
-    art.videoHeight = 1124;
-    art.videoFrames = 100;
-    art.videoFramesPerSecond = 10;
     return art;
 }
 
@@ -86,10 +72,8 @@ ProductArt makeZanth()
     art.amountPointerAtZero = zanthPointerAtZero;
     art.amountSweep = zanthSweep;
     art.rightKnobImageAmount = 1.0f;
-    art.videoWidth = 2000;
     art.videoHeight = 1100;
     art.videoFrames = 200;
-    art.videoFramesPerSecond = 10;
     return art;
 }
 } // namespace

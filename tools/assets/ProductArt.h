@@ -66,14 +66,15 @@ struct ProductArt
 
     /** Screen direction of the amount pointer (radians, 0 = right, y down) at amount 0, the
         sweep up to amount 100 (clockwise), and the amount (0..1) the right-knob image shows:
-        the editor rotates the image by (amount - imageAmount) x sweep. */
-    float amountPointerAtZero;
-    float amountSweep;
-    float rightKnobImageAmount;
+        the editor rotates the image by (amount - imageAmount) x sweep. Unless a product says
+        otherwise: from the left over the top to the right, drawn at amount 0. */
+    float amountPointerAtZero = -juce::MathConstants<float>::pi;
+    float amountSweep = juce::MathConstants<float>::pi;
+    float rightKnobImageAmount = 0.0f;
 
     std::vector<const char*> miniKnobLabels;    // empty when the product has no small knobs
 
-    int videoWidth, videoHeight, videoFrames, videoFramesPerSecond;
+    int videoWidth = 2000, videoHeight = 1124, videoFrames = 100, videoFramesPerSecond = 10;
 };
 
 const ProductArt& productArt (Product product);

@@ -39,26 +39,21 @@ SoftMask::SoftMask (juce::Rectangle<float> area, float maxSoftness)
 
 void SoftMask::addPath (const juce::Path& path, juce::Point<float> offset)
 {
-    juce::Image coverage (juce::Image::SingleChannel, bounds.getWidth(), bounds.getHeight(), true);
-    {
-        juce::Graphics g (coverage);
-        g.setColour (juce::Colours::white);
-        g.fillPath (path, juce::AffineTransform::translation (offset.x - (float) bounds.getX(),
-                                                              offset.y - (float) bounds.getY()));
-    }
-    addCoverage (coverage, false);
+    addCoverage (coverageOf (path, offset), false);
 }
 
 void SoftMask::addOutsideOf (const juce::Path& path, juce::Point<float> offset)
 {
+    addCoverage (coverageOf (path, offset), true);
+}
+
+juce::Image SoftMask::coverageOf (const juce::Path& path, juce::Point<float> offset) const
+{
     juce::Image coverage (juce::Image::SingleChannel, bounds.getWidth(), bounds.getHeight(), true);
-    {
-        juce::Graphics g (coverage);
-        g.setColour (juce::Colours::white);
-        g.fillPath (path, juce::AffineTransform::translation (offset.x - (float) bounds.getX(),
-                                                              offset.y - (float) bounds.getY()));
-    }
-    addCoverage (coverage, true);
+    juce::Graphics g (coverage);
+    g.setColour (juce::Colours::white);
+    g.fillPath (path, juce::AffineTransform::translation (offset.x - (float) bounds.getX(), offset.y - (float) bounds.getY()));
+    return coverage;
 }
 
 void SoftMask::addCoverage (const juce::Image& coverage, bool inverted)

@@ -31,6 +31,7 @@ public:
     void draw (juce::Graphics& g, const juce::ColourGradient& gradient) const;
 
 private:
+    juce::Image coverageOf (const juce::Path& path, juce::Point<float> offset) const;
     void addCoverage (const juce::Image& coverage, bool inverted);
     juce::Image toAlphaImage() const;
 
