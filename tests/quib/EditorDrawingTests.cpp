@@ -194,21 +194,9 @@ struct EditorArtwork : OpenedEditorTest
     juce::Image render (juce::Rectangle<int> area) { return parts.artwork->createComponentSnapshot (area, true, 1.0f); }
 };
 
-TEST_F (EditorArtwork, MissingImagesAreSkipped)
-{
-    if (loadEmbeddedImage (ProductData::overlayImage).isValid() || loadEmbeddedImage (ProductData::rightKnobImage).isValid())
-        GTEST_SKIP() << "this build embeds the artwork";
-
-    // Below the video nothing is drawn at all, whatever the knobs' values.
-    open->editor->setSize (2000, 2200);
-    setParameter (open->processor, "amount", 70.0f);
-    EXPECT_TRUE (isClear (render ({ 0, 1100, 2000, 1100 })));
-}
-
 TEST_F (EditorArtwork, OverlayAndKnobsFollowTheParameters)
 {
-    if (! productEmbedsArtwork())
-        GTEST_SKIP() << "this build embeds no artwork";
+    ASSERT_TRUE (productEmbedsArtwork());
 
     // At the design size the overlay lands one pixel per design unit; here, away from the knobs.
     open->editor->setSize (2000, 2200);

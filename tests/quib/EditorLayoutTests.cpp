@@ -219,21 +219,14 @@ TEST (EditorEmbeddedResources, EveryArtworkImageThatIsEmbeddedDecodesAtItsDesign
                        { ProductData::knobPositionImages[2], 500, 667 }, { ProductData::knobPositionImages[3], 558, 558 },
                        { ProductData::knobPositionImages[4], 663, 500 } };
 
-    int embedded = 0;
     for (const auto& row : rows)
     {
         int size = 0;
-        if (findEmbeddedResource (row.name, size) == nullptr)
-            continue;
-
-        ++embedded;
+        ASSERT_NE (findEmbeddedResource (row.name, size), nullptr) << row.name;
         const auto image = loadEmbeddedImage (row.name);
         ASSERT_TRUE (image.isValid()) << row.name;
         EXPECT_EQ (image.getWidth(), row.w) << row.name;
         EXPECT_EQ (image.getHeight(), row.h) << row.name;
         EXPECT_TRUE (image.hasAlphaChannel()) << row.name;
     }
-
-    if (embedded == 0)
-        GTEST_SKIP() << "this build embeds no artwork";
 }

@@ -5,6 +5,8 @@
 
 #include "editor/EmbeddedResources.h"
 
+#include <sys/stat.h>
+
 using namespace korva::test;
 
 namespace
@@ -38,16 +40,22 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        if (! IsSkipped() && ! productEmbedsClip())
-            GTEST_SKIP() << "this build embeds no product video";
+        ASSERT_TRUE (productEmbedsClip());
     }
 };
 } // namespace
 
 TEST_F (EditorTest, WithoutAPlayableClipTheEditorRunsWithoutVideo)
 {
-    if (productEmbedsClip())
-        GTEST_SKIP() << "this build embeds the product video";
+    // A video folder that others may write to is refused, so the clip cannot be played.
+    const auto shared = getVideoTempFolder().getParentDirectory();
+    ASSERT_TRUE (shared.createDirectory());
+    ASSERT_EQ (chmod (shared.getFullPathName().toRawUTF8(), 0777), 0);
+    struct Restore
+    {
+        juce::File folder;
+        ~Restore() { chmod (folder.getFullPathName().toRawUTF8(), 0700); }
+    } restore { shared };
 
     OpenEditor open;
     auto& ui = open.ui();
@@ -98,7 +106,7 @@ TEST_F (EditorTest, OpeningAndClosingLeavesNoClipFilesBehind)
     {
         // Editors of two processors open at once each play from a file of their own.
         OpenEditor first, second;
-        EXPECT_EQ (temporaryClipCount(), before + (productEmbedsClip() ? 2 : 0));
+        EXPECT_EQ (temporaryClipCount(), before + 2);
     }
     EXPECT_EQ (temporaryClipCount(), before);
 
