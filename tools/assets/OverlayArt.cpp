@@ -242,6 +242,39 @@ void paintMiniKnobSeats (juce::Graphics& g, const ProductArt& art)
     }
 }
 
+// Where the other products seat their small knobs, the third has an engraved plate with a
+// wave that speaks of its modulation.
+void paintWavePlate (juce::Graphics& g, const ProductArt& art)
+{
+    const auto area = miniKnobRect (0).getUnion (miniKnobRect (1)).reduced (0.0f, 14.0f);
+    juce::Path plate;
+    plate.addRoundedRectangle (area, 0.5f * area.getHeight());
+    fillWith (g, plate, linearGradient (area.getTopLeft(), area.getBottomLeft(), { { 0.0f, juce::Colour (26, 23, 16) },
+                                                                                  { 1.0f, juce::Colour (34, 31, 22) } }));
+    drawInnerShadow (g, plate, juce::Colours::black.withAlpha (0.8f), 6.0f, { 0.0f, 4.0f });
+    g.setColour (creamColour.withAlpha (0.08f));
+    g.strokePath (plate, juce::PathStrokeType (2.0f), juce::AffineTransform::translation (0.0f, 1.5f));
+
+    juce::Path wave;
+    const auto inner = area.reduced (0.5f * area.getHeight(), 0.0f);
+    for (int i = 0; i <= 160; ++i)
+    {
+        const float u = (float) i / 160.0f;
+        const float depth = 0.25f + 0.75f * std::sin (pi * u);
+        const juce::Point<float> p { inner.getX() + u * inner.getWidth(),
+                                     inner.getCentreY() - 0.3f * area.getHeight() * depth * std::sin (3.0f * 2.0f * pi * u) };
+        if (i == 0)
+            wave.startNewSubPath (p);
+        else
+            wave.lineTo (p);
+    }
+    juce::Path line;
+    juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (line, wave);
+    drawSoftShadow (g, line, art.accent.withAlpha (0.7f), 6.0f);
+    g.setColour (art.accentLight);
+    g.fillPath (line);
+}
+
 void paintProductName (juce::Graphics& g, const ProductArt& art)
 {
     const juce::Point<float> origin { 100.0f, 2104.0f };
@@ -281,7 +314,10 @@ juce::Image renderOverlay (Product product)
     paintKnobWell (g, art.rightKnobCentre);
     paintAmountScale (g, art);
     paintModeLabels (g, art);
-    paintMiniKnobSeats (g, art);
+    if (art.miniKnobLabels.empty())
+        paintWavePlate (g, art);
+    else
+        paintMiniKnobSeats (g, art);
     paintProductName (g, art);
     return image;
 }
