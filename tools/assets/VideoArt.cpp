@@ -366,7 +366,7 @@ juce::Image renderZanthFrame (const ProductArt& art, float t)
     constexpr int ripples = 4;
     for (int i = 0; i < ripples; ++i)
     {
-        const float age = std::fmod (t * (float) ripples + (float) i / 1.0f, (float) ripples) / (float) ripples;
+        const float age = std::fmod (t * (float) ripples + (float) i, (float) ripples) / (float) ripples;
         const float r = 60.0f + 1100.0f * age;
         const float alpha = 0.5f * std::sin (juce::MathConstants<float>::pi * age);
         juce::Path ring = circlePath (centre, r);
