@@ -39,6 +39,14 @@ int P::readMode() const noexcept
 
 void P::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    // A rate the filters cannot be designed for leaves the processor unprepared: it then passes
+    // audio through untouched instead of running a chain of non-finite coefficients.
+    if (! (sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate))
+    {
+        preparedBlockSize = 0;
+        return;
+    }
+
     preparedBlockSize = juce::jmax (0, samplesPerBlock);
     engine.prepare ((int) sampleRate, preparedBlockSize, getTotalNumOutputChannels());
     engine.setEnvelopeLimits (1.0f, 1.0f);

@@ -45,6 +45,7 @@ public:
 
 private:
     static constexpr int maxMode = 4;
+    static constexpr double minimumSampleRate = 1000.0, maximumSampleRate = 1.0e6;
 
     int readMode() const noexcept;
     void resetEngine() noexcept;

@@ -330,3 +330,38 @@ TEST_F (PreparedQuib, BypassClearsTheRunningFlagAndTheNextBlockResets)
     p.processBlockBypassed (buffer, midi);
     EXPECT_FALSE (p.audioActive.load());
 }
+
+TEST (QuibProcessor, ImpossibleSampleRatesLeaveItPassingAudioThrough)
+{
+    for (double rate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        P p;
+        p.prepareToPlay (rate, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        fillSine (buffer, 0, 100.0, 0.5f);
+        const juce::AudioBuffer<float> original (buffer);
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (buffer.getSample (0, i), original.getSample (0, i)) << rate;
+    }
+}
+
+TEST (QuibProcessor, OddSampleRatesStayFiniteAndAudible)
+{
+    for (double rate : { 8000.0, 11025.0, 22050.0, 32000.0, 88200.0, 192000.0, 384000.0 })
+    {
+        P p;
+        setParameter (p, "amount", 100.0f);
+        p.prepareToPlay (rate, 333);
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> buffer (2, 333);
+        for (int block = 0; block < 60; ++block)
+        {
+            fillSine (buffer, block * 333, 220.0, 0.3f, rate);
+            p.processBlock (buffer, midi);
+        }
+        const auto level = buffer.getRMSLevel (0, 0, 333);
+        EXPECT_TRUE (std::isfinite (level) && level > 0.05f && level < 1.0f) << rate << " Hz: " << level;
+    }
+}
