@@ -19,24 +19,6 @@ namespace
 {
 const std::string bundle = KORVA_QUIB_BUNDLE;
 
-juce::var parseJson (const HostRun& run)
-{
-    juce::var result;
-    const auto parsed = juce::JSON::parse (juce::String (run.out), result);
-    EXPECT_TRUE (parsed.wasOk()) << parsed.getErrorMessage() << "\n" << run.out;
-    return result;
-}
-
-juce::var parameterWithId (const juce::var& report, const juce::String& id)
-{
-    if (const auto* parameters = report["parameters"].getArray())
-        for (const auto& p : *parameters)
-            if (p["id"] == juce::var (id))
-                return p;
-    ADD_FAILURE() << "no parameter '" << id << "'";
-    return {};
-}
-
 juce::var stateAfter (const std::vector<std::string>& arguments)
 {
     std::vector<std::string> all { "state", bundle, "--json" };

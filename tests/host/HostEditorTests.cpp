@@ -1,6 +1,7 @@
 // korva-host editor: snapshots of the test plug-in's generic editor. Needs an X display.
 
 #include "HostProcess.h"
+#include "support/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -43,16 +44,6 @@ std::set<juce::uint32> coloursOf (const juce::Image& image)
     return colours;
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 } // namespace
 
 TEST_F (HostEditor, SnapshotShowsThePluginsOwnDrawingAtItsInitialSize)

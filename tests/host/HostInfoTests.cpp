@@ -10,24 +10,6 @@ namespace korva::test
 {
 namespace
 {
-juce::var parseJson (const HostRun& run)
-{
-    juce::var result;
-    const auto parsed = juce::JSON::parse (juce::String (run.out), result);
-    EXPECT_TRUE (parsed.wasOk()) << parsed.getErrorMessage() << "\n" << run.out;
-    return result;
-}
-
-juce::var parameterWithId (const juce::var& report, const juce::String& id)
-{
-    if (const auto* parameters = report["parameters"].getArray())
-        for (const auto& p : *parameters)
-            if (p["id"] == juce::var (id))
-                return p;
-    ADD_FAILURE() << "no parameter '" << id << "'";
-    return {};
-}
-
 juce::StringArray strings (const juce::var& array)
 {
     juce::StringArray result;

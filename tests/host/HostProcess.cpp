@@ -75,6 +75,24 @@ HostRun runHost (const std::vector<std::string>& arguments)
     return run;
 }
 
+juce::var parseJson (const HostRun& run)
+{
+    juce::var result;
+    const auto parsed = juce::JSON::parse (juce::String (run.out), result);
+    EXPECT_TRUE (parsed.wasOk()) << parsed.getErrorMessage() << "\n" << run.out;
+    return result;
+}
+
+juce::var parameterWithId (const juce::var& report, const juce::String& id)
+{
+    if (const auto* parameters = report["parameters"].getArray())
+        for (const auto& p : *parameters)
+            if (p["id"] == juce::var (id))
+                return p;
+    ADD_FAILURE() << "no parameter '" << id << "'";
+    return {};
+}
+
 std::string testBundle()
 {
     return KORVA_HOST_TEST_BUNDLE;

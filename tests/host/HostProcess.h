@@ -22,6 +22,12 @@ struct HostRun
 
 HostRun runHost (const std::vector<std::string>& arguments);
 
+/** The JSON that a run printed on stdout; a parse failure is a test failure. */
+juce::var parseJson (const HostRun& run);
+
+/** The entry of a report's "parameters" array with that identifier; a missing one is a failure. */
+juce::var parameterWithId (const juce::var& report, const juce::String& id);
+
 /** The test plug-in bundle the build made. */
 std::string testBundle();
 

@@ -2,6 +2,7 @@
 // by calling the tick directly.
 
 #include "EditorTestSupport.h"
+#include "support/ImageCompare.h"
 
 #include "editor/EmbeddedResources.h"
 
@@ -22,17 +23,6 @@ int temporaryClipCount()
     return getVideoTempFolder().getNumberOfChildFiles (juce::File::findFiles);
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 
 class EditorVideo : public EditorTest
 {
