@@ -6,8 +6,10 @@
 #     [BUNDLE_ID <id>]               default com.VarnowAudio.<product name without spaces>
 #     [VERSION <x.y.z>]              default the project version
 #     [VST3_CATEGORIES <cat>...]     default Fx
-#     SOURCES <files...>
-#     LIBRARIES <libs...>)
+#     [AAX_IDENTIFIER <id>]          with AAX_CATEGORIES: also an AAX module when
+#     [AAX_CATEGORIES <cat>...]      KORVA_AAX_SDK_PATH names the AAX SDK
+#     [SOURCES <files...>]
+#     [LIBRARIES <libs...>])
 #
 # Builds <target> (the plug-in's own code, a static library) and <target>_VST3 (the bundle). The
 # framework's plug-in support compiles only its thin wrapper sources into these two targets; the
@@ -22,10 +24,10 @@
 # generator expression, so use it in generator contexts (add_test, compile definitions).
 function(korva_add_vst3_plugin target)
     cmake_parse_arguments(ARG ""
-        "PRODUCT_NAME;PLUGIN_CODE;COMPANY_NAME;MANUFACTURER_CODE;BUNDLE_ID;VERSION"
-        "VST3_CATEGORIES;SOURCES;LIBRARIES" ${ARGN})
+        "PRODUCT_NAME;PLUGIN_CODE;COMPANY_NAME;MANUFACTURER_CODE;BUNDLE_ID;VERSION;AAX_IDENTIFIER"
+        "VST3_CATEGORIES;AAX_CATEGORIES;SOURCES;LIBRARIES" ${ARGN})
 
-    foreach(required PRODUCT_NAME PLUGIN_CODE SOURCES)
+    foreach(required PRODUCT_NAME PLUGIN_CODE)
         if(NOT ARG_${required})
             message(FATAL_ERROR "korva_add_vst3_plugin(${target}): ${required} is required")
         endif()
@@ -49,6 +51,16 @@ function(korva_add_vst3_plugin target)
         set(ARG_BUNDLE_ID "com.${company_id}.${product_id}")
     endif()
 
+    set(formats VST3)
+    set(aax_options)
+    if(KORVA_AAX_SDK_PATH AND ARG_AAX_IDENTIFIER)
+        if(NOT TARGET juce_aax_sdk)
+            juce_set_aax_sdk_path(${KORVA_AAX_SDK_PATH})
+        endif()
+        list(APPEND formats AAX)
+        set(aax_options AAX_IDENTIFIER "${ARG_AAX_IDENTIFIER}" AAX_CATEGORY ${ARG_AAX_CATEGORIES})
+    endif()
+
     juce_add_plugin(${target}
         PRODUCT_NAME "${ARG_PRODUCT_NAME}"
         COMPANY_NAME "${ARG_COMPANY_NAME}"
@@ -56,8 +68,9 @@ function(korva_add_vst3_plugin target)
         VERSION "${ARG_VERSION}"
         PLUGIN_MANUFACTURER_CODE ${ARG_MANUFACTURER_CODE}
         PLUGIN_CODE ${ARG_PLUGIN_CODE}
-        FORMATS VST3
+        FORMATS ${formats}
         VST3_CATEGORIES ${ARG_VST3_CATEGORIES}
+        ${aax_options}
         IS_SYNTH FALSE
         NEEDS_MIDI_INPUT FALSE
         NEEDS_MIDI_OUTPUT FALSE
@@ -65,7 +78,9 @@ function(korva_add_vst3_plugin target)
         EDITOR_WANTS_KEYBOARD_FOCUS FALSE
         COPY_PLUGIN_AFTER_BUILD FALSE)
 
-    target_sources(${target} PRIVATE ${ARG_SOURCES})
+    if(ARG_SOURCES)
+        target_sources(${target} PRIVATE ${ARG_SOURCES})
+    endif()
     target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} korva_juce)
     korva_configure_target(${target})
 

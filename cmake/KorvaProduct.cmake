@@ -12,9 +12,6 @@
 #   <BUNDLE_NAME>_VST3     the VST3 bundle (and <BUNDLE_NAME>_AAX when KORVA_AAX_SDK_PATH is set)
 # The product library is what the tests link; the bundle only adds the framework's wrapper.
 
-set(KORVA_COMPANY_NAME "Varnow Audio")
-set(KORVA_MANUFACTURER_CODE VARN)
-
 function(korva_add_product dir)
     cmake_parse_arguments(ARG "" "PRODUCT_NAME;PLUGIN_CODE;BUNDLE_NAME" "SOURCES;RESOURCES" ${ARGN})
 
@@ -31,33 +28,12 @@ function(korva_add_product dir)
     target_link_libraries(${library} PUBLIC korva_foundation ${library}_resources)
     korva_configure_target(${library})
 
-    set(formats VST3)
-    if(KORVA_AAX_SDK_PATH)
-        juce_set_aax_sdk_path(${KORVA_AAX_SDK_PATH})
-        list(APPEND formats AAX)
-    endif()
-
-    string(TOLOWER "${ARG_BUNDLE_NAME}" bundle_lower)
-    juce_add_plugin(${ARG_BUNDLE_NAME}
+    korva_add_vst3_plugin(${ARG_BUNDLE_NAME}
         PRODUCT_NAME "${ARG_PRODUCT_NAME}"
-        COMPANY_NAME "${KORVA_COMPANY_NAME}"
-        BUNDLE_ID "com.VarnowAudio.${ARG_BUNDLE_NAME}"
-        PLUGIN_MANUFACTURER_CODE ${KORVA_MANUFACTURER_CODE}
         PLUGIN_CODE ${ARG_PLUGIN_CODE}
-        VERSION ${PROJECT_VERSION}
-        FORMATS ${formats}
-        IS_SYNTH FALSE
-        NEEDS_MIDI_INPUT FALSE
-        NEEDS_MIDI_OUTPUT FALSE
-        IS_MIDI_EFFECT FALSE
-        EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+        BUNDLE_ID "com.VarnowAudio.${ARG_BUNDLE_NAME}"
         VST3_CATEGORIES Fx Modulation
         AAX_IDENTIFIER "com.VarnowAudio.${ARG_BUNDLE_NAME}"
-        AAX_CATEGORY AAX_ePlugInCategory_Effect AAX_ePlugInCategory_Modulation AAX_ePlugInCategory_Dynamics
-        COPY_PLUGIN_AFTER_BUILD FALSE)
-
-    target_link_libraries(${ARG_BUNDLE_NAME} PRIVATE ${library} korva_juce)
-    korva_configure_target(${ARG_BUNDLE_NAME})
-
-    set_property(GLOBAL APPEND PROPERTY KORVA_PLUGIN_BUNDLES ${ARG_BUNDLE_NAME}_VST3)
+        AAX_CATEGORIES AAX_ePlugInCategory_Effect AAX_ePlugInCategory_Modulation AAX_ePlugInCategory_Dynamics
+        LIBRARIES ${library})
 endfunction()
