@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVA_BUILD_TESTS=OFF
 cmake --build build/release -j "$(nproc)" --target KORVAQuib_VST3 korva-host
 
 bundle="build/release/source/quib/KORVAQuib_artefacts/Release/VST3/KORVA Quib.vst3"

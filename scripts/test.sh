@@ -20,7 +20,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 xvfb-run -a -s "-screen 0 2560x1600x24" \
     ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVA_BUILD_TESTS=OFF
 cmake --build build/release -j "$jobs"
 : > build/release/benchmarks.txt
 for bench in build/release/benchmarks/korva_benchmarks build/release/benchmarks/*/korva_*_benchmarks; do
