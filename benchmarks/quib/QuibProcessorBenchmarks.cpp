@@ -92,27 +92,27 @@ void silenceArguments (benchmark::internal::Benchmark* b)
 void BM_QuibProcessMusic (benchmark::State& state) { processBlocks (state, false); }
 void BM_QuibProcessSilence (benchmark::State& state) { processBlocks (state, true); }
 
-long residentKilobytes()
-{
-    std::ifstream status ("/proc/self/status");
-    for (std::string line; std::getline (status, line);)
-        if (line.rfind ("VmRSS:", 0) == 0)
-            return std::stol (line.substr (6));
-    return 0;
-}
-
 void BM_QuibConstruct (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    double growth = 0.0;
+    double decodedBytes = 0.0;
     for (auto _ : state)
     {
-        const auto before = residentKilobytes();
         auto p = std::make_unique<P>();
-        growth = (double) (residentKilobytes() - before) * 1024.0;
         benchmark::DoNotOptimize (p.get());
+
+        // The decoded recordings dominate what one processor holds.
+        state.PauseTiming();
+        decodedBytes = 0.0;
+        for (int slot = 0; slot < NoiseSamplePlayer::numSlots; ++slot)
+        {
+            const auto& samples = p->getEngine().getPlayer().getSlot (slot).samples;
+            decodedBytes += (double) samples.getNumChannels() * samples.getNumSamples() * sizeof (float);
+        }
+        p.reset();
+        state.ResumeTiming();
     }
-    state.counters["resident_MB"] = growth / 1.0e6;
+    state.counters["decoded_MB"] = decodedBytes / 1.0e6;
 }
 } // namespace
 
