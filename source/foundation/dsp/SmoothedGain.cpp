@@ -1,5 +1,7 @@
 #include "foundation/dsp/SmoothedGain.h"
 
+#include <algorithm>
+
 SmoothedGain::SmoothedGain()
 {
     gain.setRampDurationSeconds (double (0.05f));
@@ -27,6 +29,14 @@ void SmoothedGain::setGainDecibels (float decibels) noexcept
 
 void SmoothedGain::process (juce::AudioBuffer<float>& buffer) noexcept
 {
+    // The framework's stage puts one gain per sample of the block it is given on the stack;
+    // fixed-size pieces bound that however long the host's block is. The gains are the same.
+    constexpr size_t maxPiece = 1024;
     juce::dsp::AudioBlock<float> block (buffer);
-    gain.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+    for (size_t start = 0; start < block.getNumSamples(); start += maxPiece)
+    {
+        auto piece = block.getSubBlock (start, std::min (maxPiece, block.getNumSamples() - start));
+        gain.process (juce::dsp::ProcessContextReplacing<float> (piece));
+    }
 }

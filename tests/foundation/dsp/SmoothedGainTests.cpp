@@ -144,4 +144,38 @@ TEST (SmoothedGain, BlockLayoutsAgreeWithGainChangesMidStream)
     EXPECT_EQ (results[1], results[0]) << "sample by sample";
     EXPECT_EQ (results[2], results[0]) << "odd splits";
 }
+TEST (SmoothedGain, AVeryLongBlockRunsOnASmallAudioThreadStack)
+{
+    // Hosts may prepare very large blocks, and audio threads often have 512 KB to 1 MB of stack;
+    // a 4 MB block of gains on the stack would overflow it.
+    struct SmallStackThread : juce::Thread
+    {
+        SmallStackThread() : juce::Thread ("small stack", 1 << 20) {}
+
+        void run() override
+        {
+            SmoothedGain stage;
+            stage.prepare (48000, 1 << 20, 2);
+            stage.setGainLinear (0.5f);
+            juce::AudioBuffer<float> buffer (2, 1 << 20);
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, buffer.getNumSamples());
+            stage.process (buffer);
+            finished = buffer.getSample (1, buffer.getNumSamples() - 1) == 0.5f;
+        }
+
+        bool finished = false;
+    };
+
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            SmallStackThread thread;
+            thread.startThread();
+            thread.waitForThreadToExit (-1);
+            std::exit (thread.finished ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
+}
+
 } // namespace
