@@ -5,11 +5,16 @@
 #include "foundation/Parameters.h"
 #include "foundation/PluginState.h"
 
+#include <cmath>
+
 namespace
 {
+// A NaN can reach a raw value from a damaged state blob or a host (the framework's ranges pass
+// it through); like a missing parameter it reads as the default, so it cannot poison the output.
 float readOr (const std::atomic<float>* value, float fallback) noexcept
 {
-    return value != nullptr ? value->load() : fallback;
+    const auto v = value != nullptr ? value->load() : fallback;
+    return std::isfinite (v) ? v : fallback;
 }
 } // namespace
 
@@ -34,7 +39,7 @@ const juce::String P::getName() const { return "KORVA Quib"; }
 
 int P::readMode() const noexcept
 {
-    return modeValue != nullptr ? juce::jlimit (0, maxMode, juce::roundToInt (modeValue->load())) : 0;
+    return juce::jlimit (0, maxMode, juce::roundToInt (readOr (modeValue, 0.0f)));
 }
 
 void P::prepareToPlay (double sampleRate, int samplesPerBlock)

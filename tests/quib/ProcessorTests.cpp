@@ -365,3 +365,43 @@ TEST (QuibProcessor, OddSampleRatesStayFiniteAndAudible)
         EXPECT_TRUE (std::isfinite (level) && level > 0.05f && level < 1.0f) << rate << " Hz: " << level;
     }
 }
+
+TEST (QuibProcessor, NonFiniteParameterValuesReadAsTheirDefaults)
+{
+    // A damaged project can carry "nan" or "inf" as a value; the framework's ranges pass a NaN
+    // through, and a NaN amount would make every output sample NaN from then on.
+    for (const char* text : { "nan", "-nan", "inf", "-inf" })
+    {
+        for (const char* id : { "mode", "amount", "rise", "fall" })
+        {
+            SCOPED_TRACE (juce::String (id) + "=" + text);
+            P p;
+            setParameter (p, "amount", 80.0f);
+            juce::XmlElement xml ("Parameters");
+            for (const char* other : { "mode", "amount", "rise", "fall" })
+            {
+                auto* child = xml.createNewChildElement ("PARAM");
+                child->setAttribute ("id", other);
+                child->setAttribute ("value", juce::String (other) == id ? juce::String (text) : juce::String (parameterValue (p, other)));
+            }
+            juce::MemoryBlock blob;
+            juce::AudioProcessor::copyXmlToBinary (xml, blob);
+            p.setStateInformation (blob.getData(), (int) blob.getSize());
+
+            p.prepareToPlay (48000.0, 256);
+            juce::MidiBuffer midi;
+            juce::AudioBuffer<float> buffer (2, 256);
+            int nonFinite = 0;
+            for (int block = 0; block < 20; ++block)
+            {
+                fillSine (buffer, block * 256, 440.0, 0.3f);
+                p.processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        nonFinite += std::isfinite (buffer.getSample (ch, i)) ? 0 : 1;
+            }
+            EXPECT_EQ (nonFinite, 0);
+            EXPECT_GT (buffer.getRMSLevel (0, 0, 256), 0.1f);
+        }
+    }
+}
