@@ -73,6 +73,16 @@ float EnvelopeFollower::RmsWindow::process (float x) noexcept
     sum += square;
     writeIndex = (writeIndex + 1) % length;
 
+    // Adding and subtracting squares of different sizes leaves rounding error in the running sum,
+    // and it accumulates: after minutes of loud material a quiet passage read many dB too high.
+    // Once per turn of the ring the sum is taken afresh from the squares it holds.
+    if (writeIndex == 0)
+    {
+        sum = 0.0f;
+        for (int i = 0; i < length; ++i)
+            sum += ring[i];
+    }
+
     if (! (sum >= 0.0f))
         sum = 0.0f;
 

@@ -99,6 +99,24 @@ TEST (EnvelopeRmsWindow, RecoversFromANaNInTheMiddleOfASignal)
     EXPECT_FLOAT_EQ (rms, 0.5f);
 }
 
+TEST (EnvelopeRmsWindow, LongLoudPassagesLeaveNoErrorInTheRunningSum)
+{
+    // Minutes of loud, varying material must not leave rounding error behind in the running
+    // sum: a quiet constant that follows reads its own level.
+    std::mt19937 rng (korva::test::testSeed());
+    std::uniform_real_distribution<float> loud (-16.0f, 16.0f);
+
+    EnvelopeFollower::RmsWindow window;
+    window.prepare (1085);
+    for (int n = 0; n < 48000 * 120; ++n)
+        window.process (loud (rng) * (1.0f + 0.9f * std::sin (float (n) * 1.0e-4f)));
+
+    float rms = 0.0f;
+    for (int n = 0; n < 1085 * 3; ++n)
+        rms = window.process (0.01f);
+    EXPECT_NEAR (rms, 0.01f, 0.0005f);
+}
+
 //==============================================================================
 TEST (EnvelopeResponse, AConstantSettlesToItsMagnitude)
 {
