@@ -11,6 +11,7 @@ extern "C"
 #include <libswscale/swscale.h>
 }
 
+#include <cstdint>
 #include <memory>
 
 namespace korva::test
@@ -227,6 +228,41 @@ juce::Image makeTestPicture (int width, int height, int frameIndex)
     g.setColour (frameGrey (frameIndex));
     g.fillRect (0, height / 2, width, height - height / 2);
     return picture;
+}
+
+bool breakVideoPacket (juce::MemoryBlock& clip, int packetIndex)
+{
+    const auto file = juce::File::createTempFile (".mp4");
+    AVFormatContext* input = nullptr;
+    std::int64_t position = -1;
+
+    if (file.replaceWithData (clip.getData(), clip.getSize())
+        && avformat_open_input (&input, file.getFullPathName().toRawUTF8(), nullptr, nullptr) >= 0)
+    {
+        const int video = av_find_best_stream (input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        AVPacket* packet = av_packet_alloc();
+
+        for (int seen = 0; video >= 0 && packet != nullptr && position < 0 && av_read_frame (input, packet) >= 0;)
+        {
+            if (packet->stream_index == video && seen++ == packetIndex && packet->size > 4)
+                position = packet->pos;
+            av_packet_unref (packet);
+        }
+
+        av_packet_free (&packet);
+        avformat_close_input (&input);
+    }
+
+    file.deleteFile();
+
+    // The clips store each NAL unit behind a 4-byte big-endian length.
+    if (position < 0 || static_cast<size_t> (position) + 4 > clip.getSize())
+        return false;
+
+    auto* lengthField = static_cast<juce::uint8*> (clip.getData()) + position;
+    lengthField[0] = 0x7f;
+    lengthField[1] = lengthField[2] = lengthField[3] = 0xff;
+    return true;
 }
 
 juce::MemoryBlock encodeClip (const ClipSpec& spec)

@@ -28,4 +28,9 @@ juce::Image makeTestPicture (int width, int height, int frameIndex);
 
 /** Encodes the clip in memory; fails the current test and returns an empty block on error. */
 juce::MemoryBlock encodeClip (const ClipSpec& spec);
+
+/** Makes one video packet of the clip undecodable: its first NAL unit then claims more bytes
+    than the packet holds. packetIndex counts the video packets in file order. False when the
+    clip has no such packet. */
+bool breakVideoPacket (juce::MemoryBlock& clip, int packetIndex);
 } // namespace korva::test

@@ -142,6 +142,28 @@ TEST_F (VideoFrameReaderTest, AChangeOfPictureLayoutWhileOpenIsFollowed)
     expectShowsFrame (image, 1);
 }
 
+TEST_F (VideoFrameReaderTest, AChangeOfPictureLayoutMetByAFailedReadIsFollowedOnTheNextFrame)
+{
+    auto clip = defaultClip();
+    ASSERT_TRUE (breakVideoPacket (clip, 2));
+
+    layer::setFrameLayout (layer::FrameLayout::topDownContiguous);
+    VideoFrameReader reader;
+    ASSERT_TRUE (openClip (reader, clip, folder));
+    ASSERT_TRUE (reader.readNextFrame (image));
+    ASSERT_TRUE (reader.readNextFrame (image));
+
+    // The change meets the read of the broken frame, whose flags a caller never looks at.
+    layer::setFrameLayout (layer::FrameLayout::bottomUpContiguous);
+    ASSERT_FALSE (reader.readNextFrame (image));
+    ASSERT_TRUE (reader.readNextFrame (image));
+
+    // The frame after the broken one predicts from a wrong picture, so only the still blocks of
+    // the upper half are checked: a picture read with the old stride would be upside down.
+    for (int block = 0; block < 4; ++block)
+        EXPECT_TRUE (colourNear (image.getPixelAt (block * 32 + 16, 16), blockColour (block))) << "block " << block;
+}
+
 TEST_F (VideoFrameReaderTest, FrameRateIsTheClipsOwnOrZero)
 {
     VideoFrameReader reader;

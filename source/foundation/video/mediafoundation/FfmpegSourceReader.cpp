@@ -16,6 +16,7 @@ extern "C"
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace MediaFoundationLayer
 {
@@ -291,7 +292,7 @@ HRESULT FfmpegSourceReader::ReadSample (DWORD streamIndex, DWORD, DWORD* actualS
     if (const auto requested = getFrameLayout(); requested != layout)
     {
         layout = requested;
-        flags |= MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED;
+        typeChangePending = true;
     }
 
     bool endOfStream = false;
@@ -304,11 +305,7 @@ HRESULT FfmpegSourceReader::ReadSample (DWORD streamIndex, DWORD, DWORD* actualS
     }
     else if (SUCCEEDED (result))
     {
-        bool typeChanged = false;
-        result = makeSample (sample, typeChanged);
-
-        if (typeChanged)
-            flags |= MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED;
+        result = makeSample (sample);
 
         const auto* stream = format->streams[videoStream];
         if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
@@ -316,6 +313,9 @@ HRESULT FfmpegSourceReader::ReadSample (DWORD streamIndex, DWORD, DWORD* actualS
                                  stream->time_base, hundredNanoseconds);
         av_frame_unref (frame);
     }
+
+    if (SUCCEEDED (result) && std::exchange (typeChangePending, false))
+        flags |= MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED;
 
     if (actualStreamIndex != nullptr)
         *actualStreamIndex = static_cast<DWORD> (videoStream);
@@ -370,9 +370,9 @@ HRESULT FfmpegSourceReader::decodeNextFrame (bool& endOfStream)
     }
 }
 
-HRESULT FfmpegSourceReader::makeSample (IMFSample** sample, bool& typeChanged)
+HRESULT FfmpegSourceReader::makeSample (IMFSample** sample)
 {
-    typeChanged = frame->width != width || frame->height != height;
+    typeChangePending = typeChangePending || frame->width != width || frame->height != height;
     width = frame->width;
     height = frame->height;
 

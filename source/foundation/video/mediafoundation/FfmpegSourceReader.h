@@ -40,8 +40,8 @@ private:
     bool isVideoStream (DWORD streamIndex) const noexcept;
     /** S_OK with endOfStream set when the stream holds no further picture. */
     HRESULT decodeNextFrame (bool& endOfStream);
-    /** Converts the decoded frame; sets typeChanged when its size differs from the current type. */
-    HRESULT makeSample (IMFSample** sample, bool& typeChanged);
+    /** Converts the decoded frame; a size that differs from the current type's is a type change. */
+    HRESULT makeSample (IMFSample** sample);
 
     const bool videoProcessingEnabled;
     AVFormatContext* format = nullptr;
@@ -53,6 +53,8 @@ private:
     bool videoSelected = true;
     bool rgbOutput = false;
     bool inputFinished = false;
+    // Reported with the next read that succeeds, since a caller ignores the flags of a failed one.
+    bool typeChangePending = false;
     int width = 0, height = 0;
     FrameLayout layout;
     std::vector<std::uint8_t> converted;
