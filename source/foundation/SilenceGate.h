@@ -80,7 +80,6 @@ public:
             silentBlockCount = silentBlockCount < maxSilentBlocks ? silentBlockCount + 1 : 0;
     }
 
-    int getSilentBlockCount() const noexcept { return silentBlockCount; }
     bool hasSkippedLastBlock() const noexcept { return skippedLastBlock; }
 
 private:

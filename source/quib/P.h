@@ -39,7 +39,6 @@ public:
 
     /** Read-only views for tests and the editor. */
     const NoiseTextureEngine& getEngine() const noexcept { return engine; }
-    int getSilentBlockCount() const noexcept { return gate.getSilentBlockCount(); }
     bool hasSkippedLastBlock() const noexcept { return gate.hasSkippedLastBlock(); }
     int getEngineRunCount() const noexcept { return engineRunCount; }
 

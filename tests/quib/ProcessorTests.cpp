@@ -323,12 +323,22 @@ TEST (QuibProcessor, LatencyIsZeroAfterPrepare)
 TEST_F (PreparedQuib, BypassClearsTheRunningFlagAndTheNextBlockResets)
 {
     juce::AudioBuffer<float> buffer (2, blockSize);
-    fillSine (buffer, 0, 440.0, 0.5f);
-    p.processBlock (buffer, midi);
+    for (int block = 0; block < 3; ++block)
+    {
+        fillSine (buffer, block * blockSize, 440.0, 0.5f);
+        p.processBlock (buffer, midi);
+    }
     EXPECT_TRUE (p.audioActive.load());
+    EXPECT_NEAR (p.getEngine().getPlayer().getPosition(), 3.0 * p.getEngine().getPlayer().getRatio() * blockSize, 1.0);
 
     p.processBlockBypassed (buffer, midi);
     EXPECT_FALSE (p.audioActive.load());
+
+    // The reset rewinds the recording: after the next block it stands one block in.
+    fillSine (buffer, 3 * blockSize, 440.0, 0.5f);
+    p.processBlock (buffer, midi);
+    EXPECT_TRUE (p.audioActive.load());
+    EXPECT_NEAR (p.getEngine().getPlayer().getPosition(), p.getEngine().getPlayer().getRatio() * blockSize, 1.0);
 }
 
 TEST (QuibProcessor, ImpossibleSampleRatesLeaveItPassingAudioThrough)
