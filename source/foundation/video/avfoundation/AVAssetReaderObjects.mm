@@ -175,7 +175,7 @@ constexpr NSInteger noAssetCode = -11800;
 - (BOOL) canAddOutput: (AVAssetReaderOutput*) output
 {
     if (output == nil || status != AVAssetReaderStatusUnknown || [output reader] != nil
-        || ! [output isKindOfClass: [AVAssetReaderTrackOutput class]])
+        || ! [output isKindOfClass: [AVAssetReaderTrackOutput class]] || state::areOutputsRefused())
         return NO;
 
     // The output's track must be one of this reader's asset.

@@ -20,6 +20,7 @@ std::atomic<bool> durationOverridden { false };
 Duration overriddenDuration { 0, 0, false };
 std::atomic<int> endsAfter { -1 };
 std::atomic<bool> startRefused { false };
+std::atomic<bool> outputsRefused { false };
 
 std::atomic<int> objects { 0 };
 std::atomic<std::int64_t> made { 0 };
@@ -42,6 +43,7 @@ void setMinFrameDuration (std::int64_t value, std::int32_t timescale, bool valid
 void useStreamMinFrameDuration() noexcept { durationOverridden = false; }
 void setClipEndsAfter (int samples) noexcept { endsAfter = samples; }
 void setStartReadingRefused (bool refused) noexcept { startRefused = refused; }
+void setOutputsRefused (bool refused) noexcept { outputsRefused = refused; }
 
 void resetSettings() noexcept
 {
@@ -50,6 +52,7 @@ void resetSettings() noexcept
     useStreamMinFrameDuration();
     setClipEndsAfter (-1);
     setStartReadingRefused (false);
+    setOutputsRefused (false);
 }
 
 int liveObjects() noexcept { return objects; }
@@ -101,5 +104,6 @@ bool minFrameDurationOverride (std::int64_t& value, std::int32_t& timescale, boo
 
 int clipEndsAfter() noexcept { return endsAfter; }
 bool isStartReadingRefused() noexcept { return startRefused; }
+bool areOutputsRefused() noexcept { return outputsRefused; }
 } // namespace state
 } // namespace AVFoundationLayer

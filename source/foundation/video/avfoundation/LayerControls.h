@@ -25,6 +25,9 @@ void setClipEndsAfter (int samples) noexcept;
 /** While set, startReading fails, as for a clip that cannot be decoded. */
 void setStartReadingRefused (bool refused) noexcept;
 
+/** While set, asset readers answer NO to canAddOutput:. */
+void setOutputsRefused (bool refused) noexcept;
+
 /** Back to the defaults above. */
 void resetSettings() noexcept;
 

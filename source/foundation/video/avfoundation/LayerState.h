@@ -23,4 +23,5 @@ bool isNominalFrameRateWithheld() noexcept;
 bool minFrameDurationOverride (std::int64_t& value, std::int32_t& timescale, bool& valid) noexcept;
 int clipEndsAfter() noexcept;
 bool isStartReadingRefused() noexcept;
+bool areOutputsRefused() noexcept;
 } // namespace AVFoundationLayer::state

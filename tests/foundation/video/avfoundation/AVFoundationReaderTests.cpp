@@ -145,7 +145,19 @@ TEST_F (AVFoundationReaderTest, AClipThatCannotStartReadingLeavesTheReaderClosed
     EXPECT_FALSE (reader.readNextFrame (image));
 }
 
-TEST_F (AVFoundationReaderTest, AFailedRestartAtTheEndIsTriedAgainOnTheNextRead)
+struct RestartRefusal
+{
+    const char* name;
+    void (*refuse) (bool refused);
+};
+
+void PrintTo (const RestartRefusal& row, std::ostream* out) { *out << row.name; }
+
+class AVFoundationFailedRestart : public AVFoundationReaderTest, public ::testing::WithParamInterface<RestartRefusal>
+{
+};
+
+TEST_P (AVFoundationFailedRestart, AtTheEndIsTriedAgainOnTheNextRead)
 {
     VideoFrameReader reader;
     ASSERT_TRUE (openClip (reader, defaultClip(), folder));
@@ -153,18 +165,24 @@ TEST_F (AVFoundationReaderTest, AFailedRestartAtTheEndIsTriedAgainOnTheNextRead)
     for (int frame = 0; frame < ClipSpec {}.frames; ++frame)
         expectNextFrame (reader, frame);
 
-    // The reader that failed to start is not kept: no later read asks it for samples.
-    layer::setStartReadingRefused (true);
+    // The reader that failed to start is not kept: no later read asks its output for samples
+    // (the fixture fails on any such call).
+    GetParam().refuse (true);
     const auto before = image.createCopy();
     EXPECT_FALSE (reader.readNextFrame (image));
     EXPECT_FALSE (reader.readNextFrame (image));
     EXPECT_EQ (image.getPixelAt (5, 5), before.getPixelAt (5, 5));
     EXPECT_TRUE (reader.isOpen());
 
-    layer::setStartReadingRefused (false);
+    GetParam().refuse (false);
     expectNextFrame (reader, 0);
     expectNextFrame (reader, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P (Refusals, AVFoundationFailedRestart,
+                          ::testing::Values (RestartRefusal { "startReading", layer::setStartReadingRefused },
+                                             RestartRefusal { "canAddOutput", layer::setOutputsRefused }),
+                          [] (const auto& row) { return std::string (row.param.name); });
 
 TEST_F (AVFoundationReaderTest, TheEndOfTheClipOrAFailedReaderStartsAgainWithTheFirstFrame)
 {
