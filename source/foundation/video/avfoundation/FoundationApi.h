@@ -1,9 +1,9 @@
 #pragma once
 
 // The few Foundation classes that the macOS video code uses, for systems without Foundation.
-// Manual reference counting as on the platform: alloc, copy and new give an object with one
-// reference that the caller releases; other class methods give an autoreleased object, released
-// when the innermost NSAutoreleasePool of the thread drains. Objective-C++ only.
+// Manual reference counting as on the platform: alloc gives an object with one reference that
+// the caller releases; the other class methods give an autoreleased object, released when the
+// innermost NSAutoreleasePool of the thread drains. Objective-C++ only.
 
 #include <objc/objc.h>
 
