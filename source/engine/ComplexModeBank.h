@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,8 +34,8 @@ public:
     {
         for (int k = 0; k < numModes; ++k)
         {
-            state.re[(size_t) k] += height * stepWeight.re[(size_t) k];
-            state.im[(size_t) k] += height * stepWeight.im[(size_t) k];
+            state.re[(std::size_t) k] += height * stepWeight.re[(std::size_t) k];
+            state.im[(std::size_t) k] += height * stepWeight.im[(std::size_t) k];
         }
     }
 
@@ -42,7 +43,7 @@ public:
     void advance() noexcept
     {
         const auto& rotation = phasorTable[resolution];
-        for (size_t k = 0; k < (size_t) numModes; ++k)
+        for (std::size_t k = 0; k < (std::size_t) numModes; ++k)
         {
             const float re = state.re[k], im = state.im[k];
             state.re[k] = re * rotation.re[k] - im * rotation.im[k];
@@ -54,7 +55,7 @@ public:
     float outputPlus (float start) const noexcept
     {
         float sum = start;
-        for (size_t k = 0; k < (size_t) numModes; ++k)
+        for (std::size_t k = 0; k < (std::size_t) numModes; ++k)
             sum += state.re[k];
         return sum;
     }
