@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -148,5 +149,61 @@ inline const std::vector<int>& engineSampleRates()
 {
     static const std::vector<int> rates { 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000 };
     return rates;
+}
+/** Closed-form model of the cookbook sections, in double precision with exact sine and cosine,
+    for expected responses: magnitude in dB of one section at probeHz. */
+enum class Section
+{
+    lowPass,
+    highPass,
+    peak,
+    lowShelf,
+    highShelf
+};
+
+inline double sectionDb (Section kind, double f0, double q, double gainDb, double probeHz, double sampleRate)
+{
+    const double w0 = 2.0 * M_PI * f0 / sampleRate, cs = std::cos (w0), alpha = std::sin (w0) / (2.0 * q);
+    const double A = std::pow (10.0, gainDb / 40.0), beta = 2.0 * std::sqrt (A) * alpha;
+    double b[3], a[3];
+    switch (kind)
+    {
+        case Section::lowPass:
+            b[0] = (1 - cs) / 2, b[1] = 1 - cs, b[2] = (1 - cs) / 2;
+            a[0] = 1 + alpha, a[1] = -2 * cs, a[2] = 1 - alpha;
+            break;
+        case Section::highPass:
+            b[0] = (1 + cs) / 2, b[1] = -(1 + cs), b[2] = (1 + cs) / 2;
+            a[0] = 1 + alpha, a[1] = -2 * cs, a[2] = 1 - alpha;
+            break;
+        case Section::peak:
+            b[0] = 1 + alpha * A, b[1] = -2 * cs, b[2] = 1 - alpha * A;
+            a[0] = 1 + alpha / A, a[1] = -2 * cs, a[2] = 1 - alpha / A;
+            break;
+        case Section::lowShelf:
+            b[0] = A * ((A + 1) - (A - 1) * cs + beta), b[1] = 2 * A * ((A - 1) - (A + 1) * cs), b[2] = A * ((A + 1) - (A - 1) * cs - beta);
+            a[0] = (A + 1) + (A - 1) * cs + beta, a[1] = -2 * ((A - 1) + (A + 1) * cs), a[2] = (A + 1) + (A - 1) * cs - beta;
+            break;
+        case Section::highShelf:
+            b[0] = A * ((A + 1) + (A - 1) * cs + beta), b[1] = -2 * A * ((A - 1) + (A + 1) * cs), b[2] = A * ((A + 1) + (A - 1) * cs - beta);
+            a[0] = (A + 1) - (A - 1) * cs + beta, a[1] = 2 * ((A - 1) - (A + 1) * cs), a[2] = (A + 1) - (A - 1) * cs - beta;
+            break;
+    }
+    const auto z1 = std::polar (1.0, -2.0 * M_PI * probeHz / sampleRate);
+    const auto num = b[0] + b[1] * z1 + b[2] * z1 * z1;
+    const auto den = a[0] + a[1] * z1 + a[2] * z1 * z1;
+    return 20.0 * std::log10 (std::abs (num / den));
+}
+
+/** The engines' twentieth-order output low-pass (its Q table) at probeHz, cutoff already held
+    below Nyquist by the caller. */
+inline double lowPassBankDb (double cutoff, double probeHz, double sampleRate)
+{
+    static constexpr double qs[] = { 0.5015461, 0.5142076, 0.5411961, 0.5864139, 0.6575435,
+                                     0.7698845, 0.9569404, 1.306563,  1.61,      3.81 };
+    double db = 0.0;
+    for (double q : qs)
+        db += sectionDb (Section::lowPass, cutoff, q, 0.0, probeHz, sampleRate);
+    return db;
 }
 } // namespace korva::test
