@@ -2,6 +2,7 @@
 
 #include "foundation/dsp/Decibels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -108,7 +109,59 @@ void ChickenAlgorithm::Band::processReference (juce::AudioBuffer<float>& buffer,
 
 void ChickenAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amountBuffer) noexcept
 {
-    processReference (buffer, amountBuffer);
+    const int numSamples = buffer.getNumSamples();
+    const auto* amounts = amountBuffer.getReadPointer (0);
+
+    // While the amount glides, or on the first sample after reset, the settings change per sample.
+    const float a = numSamples > 0 ? amounts[0] : lastAmount;
+    if (numSamples == 0 || a != lastAmount || ! std::all_of (amounts, amounts + numSamples, [a] (float x) { return x == a; }))
+    {
+        processReference (buffer, amountBuffer);
+        return;
+    }
+
+    // A steady amount: the same per-sample steps, stage by stage over the block, with the filter
+    // state in locals (written through the buffer it could alias the members) and the shaper's
+    // exponentials outside the filter loops.
+    compressCopy (buffer, numSamples);
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+    const auto* compressedLeft = workBuffer.getReadPointer (0);
+    const auto* compressedRight = workBuffer.getReadPointer (1);
+
+    auto low = lowShelf;
+    auto high = highShelf;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float l = left[i], r = right[i];
+        l = l - a * l + a * compressedLeft[i];
+        r = r - a * r + a * compressedRight[i];
+        l = (float) low.processSample ((double) l, 0);
+        r = (float) low.processSample ((double) r, 1);
+        left[i] = high.processSample (l, 0);
+        right[i] = high.processSample (r, 1);
+    }
+    lowShelf = low;
+    highShelf = high;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = left[i] - a * (left[i] - shape (left[i]));
+        right[i] = right[i] - a * (right[i] - shape (right[i]));
+    }
+
+    auto hp = highPass;
+    const float gain = lastGain;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float l = (float) hp.processSample ((double) left[i], 0);
+        float r = (float) hp.processSample ((double) right[i], 1);
+        l = l - a * (l - clip (l));
+        r = r - a * (r - clip (r));
+        left[i] = l * gain;
+        right[i] = r * gain;
+    }
+    highPass = hp;
 }
 
 //==============================================================================

@@ -103,7 +103,51 @@ void EggAlgorithm::Stage::processReference (juce::AudioBuffer<float>& buffer) no
     }
 }
 
-void EggAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer) noexcept { processReference (buffer); }
+void EggAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // While the amount glides (or on the first sample after reset) the settings change per sample.
+    const int numSamples = buffer.getNumSamples();
+    if (amountSmoother.isSmoothing() || numSamples == 0 || amountSmoother.getCurrentValue() != lastAmount)
+    {
+        processReference (buffer);
+        return;
+    }
+
+    // A steady amount: the same steps with the filter state in locals, which writes through the
+    // buffer could otherwise alias.
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+    auto pk = peak;
+    auto sh = shelf;
+    auto hp = highPass;
+    auto lp = lowPass;
+    const float gain = lastGain;
+    const bool usePeak = settings.peakEnabled, useShelf = settings.shelfEnabled;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        float l = left[n], r = right[n];
+        if (usePeak)
+        {
+            l = pk.processSample (l, 0);
+            r = pk.processSample (r, 1);
+        }
+        if (useShelf)
+        {
+            l = sh.processSample (l, 0);
+            r = sh.processSample (r, 1);
+        }
+        l = (float) hp.processSample ((double) l, 0);
+        r = (float) hp.processSample ((double) r, 1);
+        left[n] = lp.processSample (l, 0) * gain;
+        right[n] = lp.processSample (r, 1) * gain;
+    }
+
+    peak = pk;
+    shelf = sh;
+    highPass = hp;
+    lowPass = lp;
+}
 
 //==============================================================================
 EggAlgorithm::EggAlgorithm()

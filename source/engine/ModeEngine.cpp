@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-ModeEngine::ModeEngine() { lowPass.setCutoff (20000.0f); }
+ModeEngine::ModeEngine() { lowPass.setCutoff (lowPassCutoffInUse); }
 
 float ModeEngine::eggAmountCurve (float amount) noexcept
 {
@@ -135,12 +135,13 @@ void ModeEngine::setSeed (std::int64_t seed) noexcept
     egg.setSeed (seed + 400);
 }
 
+template <bool reference>
 void ModeEngine::processAlgorithm (unsigned int algorithm, juce::AudioBuffer<float>& buffer) noexcept
 {
     switch (algorithm)
     {
-        case 0: egg.process (buffer); break;
-        case 1: chicken.process (buffer); break;
+        case 0: reference ? egg.processReference (buffer) : egg.process (buffer); break;
+        case 1: reference ? chicken.processReference (buffer) : chicken.process (buffer); break;
         case 2: fish.process (buffer); break;
         case 3: mushroom.process (buffer); break;
         case 4: pizza.process (buffer); break;
@@ -175,11 +176,16 @@ void ModeEngine::setHighPassFrequency (float hz) noexcept
     highPass2.setParameters (highPassFrequencyInUse, highPassQ2, 0.0);
 }
 
-void ModeEngine::process (juce::AudioBuffer<float>& buffer) noexcept
+void ModeEngine::process (juce::AudioBuffer<float>& buffer) noexcept { processBlock<false> (buffer); }
+
+void ModeEngine::processReference (juce::AudioBuffer<float>& buffer) noexcept { processBlock<true> (buffer); }
+
+template <bool reference>
+void ModeEngine::processBlock (juce::AudioBuffer<float>& buffer) noexcept
 {
     jassert (buffer.getNumChannels() >= 2);
 
-    processAlgorithm (currentAlgorithm, buffer);
+    processAlgorithm<reference> (currentAlgorithm, buffer);
 
     const int numSamples = buffer.getNumSamples();
     if (numSamples == 0)
@@ -189,6 +195,16 @@ void ModeEngine::process (juce::AudioBuffer<float>& buffer) noexcept
     auto* right = buffer.getWritePointer (1);
     const auto length = (float) fadeLength;
     bool switched = false;
+
+    // The fast form runs the peak and high-pass sections on local copies, so that their state can
+    // stay in registers (the buffer writes could alias the members), and stores them back after
+    // the loop; the reference form works on the members.
+    auto peakCopy = peak;
+    auto highPassCopy1 = highPass1;
+    auto highPassCopy2 = highPass2;
+    auto& peakSection = reference ? peak : peakCopy;
+    auto& highPassSection1 = reference ? highPass1 : highPassCopy1;
+    auto& highPassSection2 = reference ? highPass2 : highPassCopy2;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -225,26 +241,46 @@ void ModeEngine::process (juce::AudioBuffer<float>& buffer) noexcept
             }
         }
 
-        lowPass.setCutoff (lowPassCutoff.getNextValue());
+        // The bank ignores an unchanged cutoff; the fast form also skips the call then.
+        const float c = lowPassCutoff.getNextValue();
+        if (reference || c != lowPassCutoffInUse)
+        {
+            lowPassCutoffInUse = c;
+            lowPass.setCutoff (c);
+        }
 
-        const float p = peakFrequency.getNextValue();
-        if (KorvaMini::holdBelowNyquist (p, sampleRate) != peakFrequencyInUse)
-            setPeakFrequency (p);
+        const float p = KorvaMini::holdBelowNyquist (peakFrequency.getNextValue(), sampleRate);
+        if (p != peakFrequencyInUse)
+        {
+            peakFrequencyInUse = p;
+            peakSection.setParameters (p, peakQ, peakGainDb);
+        }
 
         const float h = highPassCutoff.getNextValue();
         if ((double) h != highPassFrequencyInUse)
-            setHighPassFrequency (h);
+        {
+            highPassFrequencyInUse = (double) h;
+            highPassSection1.setParameters (highPassFrequencyInUse, highPassQ1, 0.0);
+            highPassSection2.setParameters (highPassFrequencyInUse, highPassQ2, 0.0);
+        }
 
         lowPass.processSample (l, 0);
         lowPass.processSample (r, 1);
-        l = peak.processSample (l, 0);
-        r = peak.processSample (r, 1);
-        l = (float) highPass1.processSample ((double) l, 0);
-        l = (float) highPass2.processSample ((double) l, 0);
-        r = (float) highPass1.processSample ((double) r, 1);
-        r = (float) highPass2.processSample ((double) r, 1);
+        l = peakSection.processSample (l, 0);
+        r = peakSection.processSample (r, 1);
+        l = (float) highPassSection1.processSample ((double) l, 0);
+        l = (float) highPassSection2.processSample ((double) l, 0);
+        r = (float) highPassSection1.processSample ((double) r, 1);
+        r = (float) highPassSection2.processSample ((double) r, 1);
         left[i] = l;
         right[i] = r;
+    }
+
+    if constexpr (! reference)
+    {
+        peak = peakCopy;
+        highPass1 = highPassCopy1;
+        highPass2 = highPassCopy2;
     }
 
     if (switched)

@@ -49,6 +49,9 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    /** process in its straightforward per-sample form, algorithms included; kept for the tests. */
+    void processReference (juce::AudioBuffer<float>& buffer) noexcept;
+
     /** Seeds every random source of the five algorithms, for reproducible tests; call before
         prepare (or reset afterwards). */
     void setSeed (std::int64_t seed) noexcept;
@@ -60,6 +63,9 @@ public:
     bool isFading() const noexcept { return fadingOut || fadingIn; }
 
 private:
+    template <bool reference>
+    void processBlock (juce::AudioBuffer<float>& buffer) noexcept;
+    template <bool reference>
     void processAlgorithm (unsigned int algorithm, juce::AudioBuffer<float>& buffer) noexcept;
     void resetAlgorithm (unsigned int algorithm) noexcept;
     void setPeakFrequency (float hz) noexcept;
@@ -87,8 +93,9 @@ private:
     bool fadingOut = false;
     bool fadingIn = false;
 
-    // The frequencies the peak and the high-pass sections were last computed for; the peak's is
-    // the frequency after the Nyquist guard.
+    // The settings the output chain was last given: the bank's cutoff, and the frequencies the
+    // peak (after the Nyquist guard) and the high-pass sections were last computed for.
+    float lowPassCutoffInUse = 20000.0f;
     float peakFrequencyInUse = -1.0f;
     double highPassFrequencyInUse = -1.0;
     double sampleRate = 44100.0;

@@ -302,3 +302,35 @@ INSTANTIATE_TEST_SUITE_P (Rates, ModeEngineChain,
                                              ChainCase { 44100, 1000.0 }, ChainCase { 44100, 20000.0, 0.15 }, ChainCase { 32000, 1000.0 },
                                              ChainCase { 32000, 14000.0 }, ChainCase { 32000, 15500.0 }, ChainCase { 96000, 21500.0 }));
 } // namespace
+
+namespace
+{
+// The fast forms of the engine and of algorithms 0 and 1 compute what their per-sample forms
+// compute, bit for bit, through ramps of the output chain, amount changes, fades and a reset.
+TEST (ModeEngine, FastPathEqualsTheReference)
+{
+    const auto input = stereoNoise (60000, testSeed(), 0.8f);
+    const auto run = [&input] (bool useReference) {
+        ModeEngine engine;
+        engine.setSeed (77);
+        engine.prepare (44100, maxBlock, 2);
+        engine.setAlgorithm (egg);
+        int block = 0;
+        return processInBlocks (input, std::vector<int> { 512, 333, 1, 2048, 64 }, [&] (juce::AudioBuffer<float>& b) {
+            const unsigned mode = block < 20 ? egg : block < 45 ? chicken : block < 60 ? egg : chicken;
+            if (block == 70)
+                engine.reset (true);
+            engine.requestAlgorithm (mode);
+            engine.setFilterTargets (block < 30 ? 21500.0f : 18000.0f, block < 50 ? 10.0f : 30.0f);
+            engine.setAmount (block % 9 < 4 ? 0.35f : 0.8f);
+            engine.setModulationDepth (block < 40 ? 0.0f : 0.6f);
+            ++block;
+            useReference ? engine.processReference (b) : engine.process (b);
+        });
+    };
+
+    const auto fast = run (false), reference = run (true);
+    std::printf ("largest difference fast - reference: %g\n", (double) maxDifference (fast, reference));
+    EXPECT_EQ (maxDifference (fast, reference), 0.0f);
+}
+} // namespace
