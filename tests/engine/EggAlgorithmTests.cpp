@@ -153,6 +153,39 @@ TEST (EggAlgorithm, FirstBlocksAfterConstructionRiseFromSilence)
     EXPECT_NEAR (level (7200), 1.0, 0.01);
 }
 
+// reset during a ramp: every stage stops at the amount it reached and stays there (the repeated
+// request for the same amount changes nothing in the algorithm), until a later setAmount differs
+// from the frozen stage targets and they ramp on to it.
+TEST (EggAlgorithm, ResetDuringARampFreezesTheStages)
+{
+    constexpr double fs = 48000.0, hz = 1500.0; // 32 samples per period
+    EggRig rig ((int) fs, 0.0f);
+    Stereo history;
+    const auto run = [&] (int samples) {
+        const auto out = processInBlocks (stereoSine (samples, hz, fs, 0.05f), blockSize, rig.processor());
+        history.left.insert (history.left.end(), out.left.begin(), out.left.end());
+    };
+    const auto levelDb = [&] (std::size_t from) { return toDb (amplitudeAt (history.left, from, 3200, hz, fs) / 0.05); };
+
+    run (12000); // settled at amount 0
+    rig.egg.setAmount (1.0f);
+    run (240); // 5 ms into the 25 ms ramp
+    rig.egg.reset();
+    run (24000);
+    const double frozenEarly = levelDb (12240 + 4800), frozenLate = levelDb (12240 + 19200);
+    rig.egg.setAmount (1.0f);
+    run (24000);
+    const double full = levelDb (36240 + 19200);
+
+    const double expectedFull = eggDb (1.0f, hz, fs), expectedZero = eggDb (0.0f, hz, fs);
+    std::printf ("after reset: %.3f dB and %.3f dB 300 ms later; after setAmount (1): %.3f dB (amount 0: %.3f, amount 1: %.3f)\n",
+                 frozenEarly, frozenLate, full, expectedZero, expectedFull);
+    EXPECT_NEAR (frozenEarly, frozenLate, 0.01);
+    EXPECT_GT (std::abs (frozenEarly - expectedZero), 0.3);
+    EXPECT_GT (std::abs (frozenEarly - expectedFull), 0.3);
+    EXPECT_NEAR (full, expectedFull, 0.03);
+}
+
 // Seeded oscillators, amount and depth changes at fixed samples: one block, single samples and odd
 // sizes give the same output bit for bit.
 TEST (EggAlgorithm, BlockSizesDoNotChangeTheOutput)
