@@ -1,8 +1,5 @@
 #include "engine/ComplexModeBank.h"
 
-#include <juce_core/juce_core.h>
-
-#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -48,27 +45,5 @@ ComplexModeBank::ComplexModeBank (float sampleRate)
             phasorTable[i].re[k] = phasor.real();
             phasorTable[i].im[k] = phasor.imag();
         }
-    }
-}
-
-void ComplexModeBank::addStep (float height, float fraction) noexcept
-{
-    jassert (fraction >= 0.0f && fraction < 1.0f);
-    const float x = fraction * (float) resolution;
-    // A fraction just below 1 can round to x = resolution; row resolution - 1 with f = 1 then
-    // reads the last row exactly instead of one past the table.
-    const auto n = std::min ((std::size_t) x, (std::size_t) resolution - 1);
-    const float f = x - (float) n;
-    const auto& r0 = phasorTable[n];
-    const auto& r1 = phasorTable[n + 1];
-
-    for (size_t k = 0; k < (size_t) numModes; ++k)
-    {
-        const float pr = r0.re[k] + f * (r1.re[k] - r0.re[k]);
-        const float pi = r0.im[k] + f * (r1.im[k] - r0.im[k]);
-        const float productRe = pr * stepWeight.re[k] - pi * stepWeight.im[k];
-        const float productIm = pr * stepWeight.im[k] + pi * stepWeight.re[k];
-        state.re[k] += height * productRe;
-        state.im[k] += height * productIm;
     }
 }

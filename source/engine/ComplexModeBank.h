@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -27,41 +28,70 @@ public:
 
     /** Adds a step of the given height that happened fraction (0 inclusive .. 1 exclusive) of a
         sample ago: state_k += height x (phasor(fraction) x c_k). */
-    void addStep (float height, float fraction) noexcept;
+    void addStep (float height, float fraction) noexcept { addStep (state, height, fraction); }
 
     /** A step at the present instant (fraction 0, whose phasor is exactly 1). */
-    void addStepNow (float height) noexcept
+    void addStepNow (float height) noexcept { addStepNow (state, height); }
+
+    /** One sample of decay and rotation of every mode. */
+    void advance() noexcept { advance (state); }
+
+    /** The real parts of the states added in mode order, starting from start. */
+    float outputPlus (float start) const noexcept { return outputPlus (state, start); }
+
+    /** The sum of the real parts of the eight states. */
+    float output() const noexcept { return outputPlus (state, 0.0f); }
+
+    // The same operations on a state held elsewhere (a copy in the caller's locals for the
+    // length of a block, which the compiler can keep in registers).
+    void addStep (ModeValues& s, float height, float fraction) const noexcept
     {
-        for (int k = 0; k < numModes; ++k)
+        const float x = fraction * (float) resolution;
+        // A fraction just below 1 can round to x = resolution; row resolution - 1 with f = 1
+        // then reads the last row exactly instead of one past the table.
+        const auto n = std::min ((std::size_t) x, (std::size_t) resolution - 1);
+        const float f = x - (float) n;
+        const auto& r0 = phasorTable[n];
+        const auto& r1 = phasorTable[n + 1];
+
+        for (std::size_t k = 0; k < (std::size_t) numModes; ++k)
         {
-            state.re[(std::size_t) k] += height * stepWeight.re[(std::size_t) k];
-            state.im[(std::size_t) k] += height * stepWeight.im[(std::size_t) k];
+            const float pr = r0.re[k] + f * (r1.re[k] - r0.re[k]);
+            const float pi = r0.im[k] + f * (r1.im[k] - r0.im[k]);
+            const float productRe = pr * stepWeight.re[k] - pi * stepWeight.im[k];
+            const float productIm = pr * stepWeight.im[k] + pi * stepWeight.re[k];
+            s.re[k] += height * productRe;
+            s.im[k] += height * productIm;
         }
     }
 
-    /** One sample of decay and rotation of every mode. */
-    void advance() noexcept
+    void addStepNow (ModeValues& s, float height) const noexcept
+    {
+        for (std::size_t k = 0; k < (std::size_t) numModes; ++k)
+        {
+            s.re[k] += height * stepWeight.re[k];
+            s.im[k] += height * stepWeight.im[k];
+        }
+    }
+
+    void advance (ModeValues& s) const noexcept
     {
         const auto& rotation = phasorTable[resolution];
         for (std::size_t k = 0; k < (std::size_t) numModes; ++k)
         {
-            const float re = state.re[k], im = state.im[k];
-            state.re[k] = re * rotation.re[k] - im * rotation.im[k];
-            state.im[k] = re * rotation.im[k] + im * rotation.re[k];
+            const float re = s.re[k], im = s.im[k];
+            s.re[k] = re * rotation.re[k] - im * rotation.im[k];
+            s.im[k] = re * rotation.im[k] + im * rotation.re[k];
         }
     }
 
-    /** The real parts of the states added in mode order, starting from start. */
-    float outputPlus (float start) const noexcept
+    static float outputPlus (const ModeValues& s, float start) noexcept
     {
         float sum = start;
         for (std::size_t k = 0; k < (std::size_t) numModes; ++k)
-            sum += state.re[k];
+            sum += s.re[k];
         return sum;
     }
-
-    /** The sum of the real parts of the eight states. */
-    float output() const noexcept { return outputPlus (0.0f); }
 
     /** Zeroes the state; tables and weights stay. */
     void clear() noexcept { state = {}; }

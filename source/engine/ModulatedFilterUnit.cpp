@@ -1,5 +1,6 @@
 #include "engine/ModulatedFilterUnit.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -132,6 +133,174 @@ void ModulatedFilterUnit::updateQuantiser (float bits) noexcept
 }
 
 void ModulatedFilterUnit::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (sampleRate < 44100)
+        return;
+
+    const int numChannels = buffer.getNumChannels();
+    jassert (numChannels <= 2 && (size_t) numChannels <= phase.size());
+    const juce::ScopedNoDenormals noDenormals;
+    float* const* channels = buffer.getArrayOfWritePointers();
+    const int n = buffer.getNumSamples();
+
+    // While the cutoff cannot change within the block, the cascade runs section by section over
+    // the whole block first; the per-sample part then reads the filtered input in place.
+    if (preFilterSteady())
+    {
+        preFilterBlock (channels, numChannels, n);
+        processSamples<true> (channels, numChannels, n);
+    }
+    else
+    {
+        processSamples<false> (channels, numChannels, n);
+    }
+}
+
+bool ModulatedFilterUnit::preFilterSteady() const noexcept
+{
+    return ! holdRate.isSmoothing() && ! preFilterOffset.isSmoothing() && holdRate.getTargetValue() == lastRate
+           && preFilterOffset.getTargetValue() == lastOffset;
+}
+
+void ModulatedFilterUnit::preFilterBlock (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    // Local copies have no address the buffer could alias, so their state need not go to memory
+    // after every store into the buffer; sample after sample, the sections of neighbouring
+    // samples overlap instead of waiting on one another's recursion.
+    std::array<Vostrel::TwoPoleLowPassFilter<float>, numPreFilters> sections;
+    std::copy (preFilters.begin(), preFilters.end(), sections.begin());
+
+    if (numChannels == 2)
+    {
+        float* left = channels[0];
+        float* right = channels[1];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float l = left[i], r = right[i];
+            for (auto& section : sections)
+            {
+                l = section.processSample (l, 0);
+                r = section.processSample (r, 1);
+            }
+            left[i] = l;
+            right[i] = r;
+        }
+    }
+    else if (numChannels == 1)
+    {
+        float* mono = channels[0];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float x = mono[i];
+            for (auto& section : sections)
+                x = section.processSample (x, 0);
+            mono[i] = x;
+        }
+    }
+
+    std::copy (sections.begin(), sections.end(), preFilters.begin());
+}
+
+template <bool preFiltered>
+void ModulatedFilterUnit::processSamples (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    using State = ComplexModeBank::ModeValues;
+    State stepState[2], inputState[2];
+    float phaseOf[2] {}, held[2] {}, previous[2] {};
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto ch = (size_t) c;
+        stepState[c] = stepBanks[ch].state;
+        inputState[c] = inputBanks[ch].state;
+        phaseOf[c] = phase[ch];
+        held[c] = heldValue[ch];
+        previous[c] = previousInput[ch];
+    }
+
+    float ratioInUse = -1.0f;
+    float period = 1.0f, increment = 1.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float G = blend.getNextValue();
+        const float J = jitter.getNextValue();
+        const float R = holdRate.getNextValue();
+        updateRateAndCutoff (R, preFilterOffset.getNextValue());
+
+        jitterRandom = jitterGenerator.nextFloat();
+
+        const float D = bitDepth.getNextValue();
+        jassert (D != 0.0f || lastBitDepth != 0.0f);
+        if (D != lastBitDepth)
+            updateQuantiser (D);
+
+        if (holdRatio != ratioInUse)
+        {
+            ratioInUse = holdRatio;
+            period = std::max (referenceRate / holdRatio, 1.0f);
+            increment = 1.0f / period;
+        }
+        const float Q = period, a = increment;
+        const float S = D < 2.0f ? 0.5f * D : 1.0f;
+        const bool quantise = D < 16.0f;
+        const float g = J > 0.0f ? 1.0f + J * jitterRandom : 1.0f;
+        const float step = quantStep;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto ch = (size_t) c;
+            float h = channels[c][i];
+            if constexpr (! preFiltered)
+                for (auto& filter : preFilters)
+                    h = filter.processSample (h, c);
+
+            const auto& stepBank = stepBanks[ch];
+            const auto& inputBank = inputBanks[ch];
+            stepBank.advance (stepState[c]);
+            inputBank.advance (inputState[c]);
+
+            phaseOf[c] += a;
+            if (phaseOf[c] >= 1.0f)
+            {
+                const float Z = (phaseOf[c] - 1.0f) * Q;
+                float s = h + Z * (previous[c] - h);
+
+                if (quantise)
+                {
+                    const float q = roundHalfUp (std::abs (s) / step) * step;
+                    s = juce::jlimit (-4.0f, 4.0f, s >= 0.0f ? q : -q) * S;
+                }
+
+                phaseOf[c] -= std::min (g, a + Q);
+                stepBank.addStep (stepState[c], s - held[c], Z);
+                held[c] = s;
+            }
+
+            inputBank.addStepNow (inputState[c], h - previous[c]);
+            previous[c] = h;
+
+            float wet = ComplexModeBank::outputPlus (stepState[c], held[c]);
+            if (G != 1.0f)
+            {
+                const float dry = ComplexModeBank::outputPlus (inputState[c], 0.0f) + h;
+                wet = dry + G * (wet - dry);
+            }
+            channels[c][i] = wet;
+        }
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto ch = (size_t) c;
+        stepBanks[ch].state = stepState[c];
+        inputBanks[ch].state = inputState[c];
+        phase[ch] = phaseOf[c];
+        heldValue[ch] = held[c];
+        previousInput[ch] = previous[c];
+    }
+}
+
+void ModulatedFilterUnit::processReference (juce::AudioBuffer<float>& buffer) noexcept
 {
     if (sampleRate < 44100)
         return;

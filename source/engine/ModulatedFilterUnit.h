@@ -41,6 +41,10 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    /** The straightforward form of process, one sample at a time with every filter and bank in
+        its member: kept as the reference that process must match bit for bit. */
+    void processReference (juce::AudioBuffer<float>& buffer) noexcept;
+
     /** Bits; at 16 and above nothing is quantised. */
     void setBitDepth (float value, bool immediately) noexcept;
     /** Hz at which new samples are taken; above 0. */
@@ -55,6 +59,10 @@ public:
     static constexpr int numPreFilters = 12;
 
 private:
+    template <bool preFiltered>
+    void processSamples (float* const* channels, int numChannels, int numSamples) noexcept;
+    void preFilterBlock (float* const* channels, int numChannels, int numSamples) noexcept;
+    bool preFilterSteady() const noexcept;
     void updateRateAndCutoff (float rate, float offsetOctaves) noexcept;
     void updateQuantiser (float bits) noexcept;
 

@@ -299,3 +299,70 @@ TEST (ModulatedFilterUnit, JitterFromItsOwnSeededGeneratorRepeatsOnConcurrentThr
     EXPECT_EQ (b, expectedB);
 }
 } // namespace
+
+namespace
+{
+struct FastPathCase
+{
+    const char* name;
+    int fs;
+    std::function<void (ModulatedFilterUnit&)> configure;
+    std::function<void (ModulatedFilterUnit&, int block)> perBlock;
+};
+
+class ReducerFastPath : public ::testing::TestWithParam<FastPathCase>
+{
+};
+
+TEST_P (ReducerFastPath, EqualsTheStraightforwardFormBitForBit)
+{
+    const auto& c = GetParam();
+    const auto seed = testSeed();
+    const auto input = stereoNoise ((size_t) c.fs, seed);
+    Stereo outputs[2];
+    for (int reference = 0; reference < 2; ++reference)
+    {
+        ModulatedFilterUnit unit;
+        unit.setSeed (77);
+        unit.prepare (c.fs, 512, 2);
+        c.configure (unit);
+        int block = 0;
+        outputs[reference] = processInBlocks (input, std::vector<int> { 512, 37, 300, 1, 129 }, [&] (juce::AudioBuffer<float>& b) {
+            c.perBlock (unit, block++);
+            if (reference == 1)
+                unit.processReference (b);
+            else
+                unit.process (b);
+        });
+    }
+    EXPECT_EQ (outputs[0].left, outputs[1].left) << c.name;
+    EXPECT_EQ (outputs[0].right, outputs[1].right) << c.name;
+    EXPECT_GT (maxMagnitude (outputs[0].left), 0.01f) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    ModulatedFilterUnit, ReducerFastPath,
+    ::testing::Values (
+        FastPathCase { "steady", 48000,
+                       [] (ModulatedFilterUnit& u) { u.setHoldRate (7000.0f, true); u.setBitDepth (6.0f, true); u.setBlend (0.7f, true); u.setJitter (0.3f, true); },
+                       [] (ModulatedFilterUnit&, int) {} },
+        FastPathCase { "gliding now and then", 44100,
+                       [] (ModulatedFilterUnit& u) { u.setBitDepth (1.5f, true); u.setJitter (1.7f, true); },
+                       [] (ModulatedFilterUnit& u, int block) {
+                           if (block % 7 == 0)
+                               u.setHoldRate (block % 14 == 0 ? 3000.0f : 20000.0f, false);
+                           if (block % 11 == 0)
+                               u.setPreFilterOffset (block % 22 == 0 ? 1.0f : -0.5f, false);
+                           if (block == 20)
+                               u.reset();
+                       } },
+        FastPathCase { "full hold rate", 96000, [] (ModulatedFilterUnit& u) { u.setHoldRate (96000.0f, true); u.setBlend (0.0f, true); },
+                       [] (ModulatedFilterUnit&, int) {} }),
+    [] (const auto& info) {
+        std::string name = info.param.name;
+        for (auto& ch : name)
+            if (! std::isalnum ((unsigned char) ch))
+                ch = '_';
+        return name;
+    });
+} // namespace
