@@ -56,6 +56,7 @@ void Lfo::setSeed (juce::int64 seed) noexcept
 void Lfo::prepare (int newSampleRate, int /*blockSize*/)
 {
     sampleRate = (float) newSampleRate;
+    wanderStep = 100.0f / sampleRate;
     const int steps = (int) std::floor (0.05 * (double) newSampleRate);
     for (auto* value : { &rate, &wander, &smoothing, &depth, &offset })
         value->reset (steps);
@@ -168,7 +169,6 @@ float Lfo::getNextValue (int shape, float phaseArgument) noexcept
         default: break;
     }
 
-    const float wanderStep = 100.0f / sampleRate;
     wanderClock += wanderStep;
     if (wanderClock >= 1.0f)
     {
@@ -188,7 +188,21 @@ float Lfo::getNextValue (int shape, float phaseArgument) noexcept
     const float offsetPercent = offset.getNextValue();
     const float smoothingAmount = smoothing.getNextValue();
 
-    float out = depthPercent / 100.0f * (2.0f * v - 1.0f + W * wanderAmount / 150.0f) + offsetPercent / 100.0f;
+    if (depthPercent != depthInUse)
+    {
+        depthInUse = depthPercent;
+        depthFactor = depthPercent / 100.0f;
+    }
+    if (offsetPercent != offsetInUse)
+    {
+        offsetInUse = offsetPercent;
+        offsetFactor = offsetPercent / 100.0f;
+    }
+    // Without wander its term is a zero, which leaves the sum unchanged.
+    float shaped = 2.0f * v - 1.0f;
+    if (wanderAmount != 0.0f)
+        shaped += W * wanderAmount / 150.0f;
+    float out = depthFactor * shaped + offsetFactor;
 
     if (smoothingAmount > 0.0f)
     {

@@ -81,6 +81,10 @@ private:
     juce::SmoothedValue<float> smoothing { 0.0f };
     juce::SmoothedValue<float> depth { 100.0f };
     juce::SmoothedValue<float> offset { 0.0f };
+    // Caches of quotients that change only with their inputs (same values, fewer divisions).
+    float wanderStep = 100.0f / 44100.0f;
+    float depthInUse = -1.0f, depthFactor = 1.0f;
+    float offsetInUse = -1000.0f, offsetFactor = 0.0f;
     std::array<float, tableSize> window {};
     std::unique_ptr<float[]> sineTable;
     juce::Random random;
