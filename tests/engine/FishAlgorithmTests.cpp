@@ -6,6 +6,7 @@
 #include "AlgorithmDriver.h"
 
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -40,6 +41,11 @@ struct ResponseCase
     double toleranceDb;
 };
 
+std::string responseCaseName (const ::testing::TestParamInfo<ResponseCase>& info)
+{
+    return std::to_string (info.param.sampleRate) + "Hz_at_" + std::to_string ((int) info.param.hz) + "Hz";
+}
+
 class FishAtRest : public ::testing::TestWithParam<ResponseCase>
 {
 };
@@ -66,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P (Probes, FishAtRest,
                                              ResponseCase { 48000, 10000, 0.2 }, ResponseCase { 48000, 18000, 0.3 },
                                              // Below 44100 Hz the reducer passes audio through and the
                                              // pair is held under Nyquist.
-                                             ResponseCase { 32000, 12000, 0.02 }, ResponseCase { 22050, 6000, 0.02 }));
+                                             ResponseCase { 32000, 12000, 0.02 }, ResponseCase { 22050, 6000, 0.02 }),
+                          responseCaseName);
 
 // Amount 1 and depth 0: +1 dB trim, the reducer at 40 % reduced signal quantised to 12 bits, the
 // pair at 15000 Hz, +1 dB output. A tone below half a 12-bit step (1/4096) leaves the reduced

@@ -3,6 +3,7 @@
 #include "AlgorithmDriver.h"
 
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -33,6 +34,11 @@ struct ResponseCase
     double toleranceDb;
 };
 
+std::string responseCaseName (const ::testing::TestParamInfo<ResponseCase>& info)
+{
+    return std::to_string (info.param.sampleRate) + "Hz_at_" + std::to_string ((int) info.param.hz) + "Hz";
+}
+
 class MushroomAtRest : public ::testing::TestWithParam<ResponseCase>
 {
 };
@@ -60,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P (Probes, MushroomAtRest,
                                              ResponseCase { 48000, 1000, 0.15 }, ResponseCase { 48000, 10000, 0.2 },
                                              ResponseCase { 48000, 16000, 0.3 }, ResponseCase { 96000, 12000, 0.2 },
                                              // Below 44100 Hz only the high-pass remains.
-                                             ResponseCase { 32000, 10000, 0.01 }, ResponseCase { 22050, 8000, 0.01 }));
+                                             ResponseCase { 32000, 10000, 0.01 }, ResponseCase { 22050, 8000, 0.01 }),
+                          responseCaseName);
 
 struct FullAmountCase
 {
@@ -99,7 +106,8 @@ TEST_P (MushroomAtFullAmount, StacksTheStageEqualisersAndGains)
 
 INSTANTIATE_TEST_SUITE_P (Probes, MushroomAtFullAmount,
                           ::testing::Values (FullAmountCase { 150, 0.1 }, FullAmountCase { 656, 0.1 },
-                                             FullAmountCase { 1000, 0.15 }, FullAmountCase { 3025, 0.6 }));
+                                             FullAmountCase { 1000, 0.15 }, FullAmountCase { 3025, 0.6 }),
+                          [] (const auto& info) { return std::to_string ((int) info.param.hz) + "Hz"; });
 
 TEST (MushroomAlgorithm, StageSettingsAreTheTable)
 {
@@ -157,7 +165,8 @@ TEST_P (MushroomWidth, NarrowsBySecondStageShare)
 
 INSTANTIATE_TEST_SUITE_P (Shares, MushroomWidth,
                           ::testing::Values (WidthCase { 0.25f, 1.0 }, WidthCase { 0.5f, 0.9226767 },
-                                             WidthCase { 0.6f, 0.8288125 }, WidthCase { 1.0f, 0.74 }));
+                                             WidthCase { 0.6f, 0.8288125 }, WidthCase { 1.0f, 0.74 }),
+                          [] (const auto& info) { return "amount" + std::to_string ((int) std::lround (info.param.amount * 100)); });
 
 TEST (MushroomAlgorithm, DepthMovesTheLevelAfterItsOneSecondRamp)
 {

@@ -4,6 +4,7 @@
 #include "AlgorithmDriver.h"
 
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -48,6 +49,11 @@ struct ResponseCase
     double toleranceDb;
 };
 
+std::string responseCaseName (const ::testing::TestParamInfo<ResponseCase>& info)
+{
+    return std::to_string (info.param.sampleRate) + "Hz_at_" + std::to_string ((int) info.param.hz) + "Hz";
+}
+
 class PizzaAtRest : public ::testing::TestWithParam<ResponseCase>
 {
 };
@@ -76,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P (Probes, PizzaAtRest,
                                              // Below 43 kHz the low-passes are held under Nyquist, not
                                              // aliased down to a few hundred hertz.
                                              ResponseCase { 22050, 1000, 0.02 }, ResponseCase { 22050, 6000, 0.1 },
-                                             ResponseCase { 32000, 10000, 0.1 }, ResponseCase { 44100, 18000, 0.2 }));
+                                             ResponseCase { 32000, 10000, 0.1 }, ResponseCase { 44100, 18000, 0.2 }),
+                          responseCaseName);
 
 class PizzaAtFullAmount : public ::testing::TestWithParam<double>
 {
