@@ -109,6 +109,57 @@ INSTANTIATE_TEST_SUITE_P (Probes, MushroomAtFullAmount,
                                              FullAmountCase { 1000, 0.15 }, FullAmountCase { 3025, 0.6 }),
                           [] (const auto& info) { return std::to_string ((int) info.param.hz) + "Hz"; });
 
+struct ShaperCase
+{
+    float amount;
+    double factor; // 0.35 x sqrt (amount)
+};
+
+class MushroomShaper : public ::testing::TestWithParam<ShaperCase>
+{
+};
+
+// The shaper x + k x^2 turns a tone of amplitude A into a second harmonic of k A^2 / 2: against
+// the fundamental, k A / 2 at the shaper. Stages 0 to 2 (and the reducer) set A; stage 3 and the
+// high-pass then weigh the two components by their own response.
+TEST_P (MushroomShaper, AddsTheSecondHarmonicOfItsFactor)
+{
+    const auto [amount, factor] = GetParam();
+    constexpr int fs = 48000;
+    constexpr double hz = 1000.0, atShaper = 0.1;
+    const auto& stagesAt = MushroomAlgorithm::stageSettings;
+    const double a = amount;
+    const double hold = std::exp (std::log (22000.0) + a * (std::log (16093.0) - std::log (22000.0)));
+
+    const auto stageDb = [&] (const MushroomAlgorithm::Stage::Settings& st, double f) {
+        double db = a * st.gainDb + sectionDb (Section::peak, st.peakHz, st.peakQ, a * st.peakGainDb, f, fs)
+                    + sectionDb (Section::highShelf, st.shelfHz, st.shelfQ, a * st.shelfGainDb, f, fs);
+        if (st.peak2GainDb > 0.0f)
+            db += sectionDb (Section::peak, st.peak2Hz, st.peak2Q, a * st.peak2GainDb, f, fs);
+        return db;
+    };
+    const double beforeDb = stageDb (stagesAt[0], hz) + stageDb (stagesAt[1], hz) + stageDb (stagesAt[2], hz)
+                            + reducerInputDb (hold, 0.5 * a, hz, fs);
+    const auto afterDb = [&] (double f) {
+        return stageDb (stagesAt[3], f) + sectionDb (Section::highPass, 5.0 * std::pow (17.0, std::sqrt (std::sqrt (a))), 0.79, 0, f, fs);
+    };
+
+    const float level = (float) (atShaper / std::pow (10.0, beforeDb / 20.0));
+    auto mushroom = preparedMushroom (fs);
+    const auto output = runAlgorithm (*mushroom, stereoSine ((std::size_t) fs / 2, hz, fs, level), 512, amount, 0.0f);
+    const auto from = (std::size_t) fs / 4, count = (std::size_t) fs / 4;
+    const double measuredDb = toDb (amplitudeAt (output.left, from, count, 2.0 * hz, fs) / amplitudeAt (output.left, from, count, hz, fs));
+    const double expectedDb = toDb (factor * atShaper / 2.0) + afterDb (2.0 * hz) - afterDb (hz);
+
+    std::printf ("Mushroom amount %.2f: second harmonic against the fundamental %.3f dB, expected %.3f dB (k = %.4f)\n",
+                 amount, measuredDb, expectedDb, factor);
+    EXPECT_NEAR (measuredDb, expectedDb, 0.3);
+}
+
+INSTANTIATE_TEST_SUITE_P (Factors, MushroomShaper,
+                          ::testing::Values (ShaperCase { 0.25f, 0.175 }, ShaperCase { 1.0f, 0.35 }),
+                          [] (const auto& info) { return "amount" + std::to_string ((int) std::lround (info.param.amount * 100)); });
+
 TEST (MushroomAlgorithm, StageSettingsAreTheTable)
 {
     const auto& s = MushroomAlgorithm::stageSettings;
