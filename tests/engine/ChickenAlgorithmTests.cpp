@@ -32,36 +32,25 @@ struct ChickenRig
     }
 };
 
-struct CurvePoint
-{
-    const char* curve;
-    float x, expected, tolerance;
-};
-
-void PrintTo (const CurvePoint& p, std::ostream* os) { *os << p.curve << "(" << p.x << ")"; }
-
-class ChickenCurves : public ::testing::TestWithParam<CurvePoint>
-{
-};
-
-TEST_P (ChickenCurves, PassThroughTheirPinnedPoints)
-{
-    const auto p = GetParam();
-    const bool isShape = std::string (p.curve) == "shape";
-    const float y = isShape ? ChickenAlgorithm::Band::shape (p.x) : ChickenAlgorithm::Band::clip (p.x);
-    std::printf ("%s(%g): measured %.6f, expected %.6f\n", p.curve, (double) p.x, (double) y, (double) p.expected);
-    EXPECT_NEAR (y, p.expected, p.tolerance);
-}
-
 // The shaper is almost exactly 0 at 0 and strongly asymmetric; the clipper is exact at +-1 and
 // turns back beyond, changing sign near 2.8.
-INSTANTIATE_TEST_SUITE_P (Pinned, ChickenCurves,
-                          ::testing::Values (CurvePoint { "shape", 0.0f, 0.0f, 1e-6f }, CurvePoint { "shape", 1.0f, 2.63f, 0.01f },
-                                             CurvePoint { "shape", -1.0f, -0.545f, 0.003f },
-                                             CurvePoint { "clip", 0.0f, 0.0f, 0.0f }, CurvePoint { "clip", 1.0f, 1.0f, 1e-6f },
-                                             CurvePoint { "clip", -1.0f, -1.0f, 1e-6f }, CurvePoint { "clip", 1.5f, 1.17f, 0.005f },
-                                             CurvePoint { "clip", 2.5f, 0.54f, 0.005f }, CurvePoint { "clip", 3.0f, -0.39f, 0.005f },
-                                             CurvePoint { "clip", -3.0f, 0.39f, 0.005f }));
+TEST (ChickenCurves, PassThroughTheirPinnedPoints)
+{
+    struct Point
+    {
+        bool isShape;
+        float x, expected, tolerance;
+    };
+    for (const auto& p : { Point { true, 0.0f, 0.0f, 1e-6f }, Point { true, 1.0f, 2.63f, 0.01f }, Point { true, -1.0f, -0.545f, 0.003f },
+                           Point { false, 0.0f, 0.0f, 0.0f }, Point { false, 1.0f, 1.0f, 1e-6f }, Point { false, -1.0f, -1.0f, 1e-6f },
+                           Point { false, 1.5f, 1.17f, 0.005f }, Point { false, 2.5f, 0.54f, 0.005f }, Point { false, 3.0f, -0.39f, 0.005f },
+                           Point { false, -3.0f, 0.39f, 0.005f } })
+    {
+        const float y = p.isShape ? ChickenAlgorithm::Band::shape (p.x) : ChickenAlgorithm::Band::clip (p.x);
+        std::printf ("%s(%g): measured %.6f, expected %.6f\n", p.isShape ? "shape" : "clip", (double) p.x, (double) y, (double) p.expected);
+        EXPECT_NEAR (y, p.expected, p.tolerance) << (p.isShape ? "shape" : "clip") << " at " << p.x;
+    }
+}
 
 TEST (ChickenCurves, SlopesAtZeroAndTheClipperSignChange)
 {
@@ -110,15 +99,7 @@ double chickenSmallSignalDb (float a, double hz, double fs)
            + sectionDb (Section::lowShelf, 100, 0.1, -1.5 * q, hz, fs);
 }
 
-struct SmallSignalCase
-{
-    float amount;
-    double hz;
-};
-
-void PrintTo (const SmallSignalCase& c, std::ostream* os) { *os << "amount " << c.amount << ", probe " << c.hz << " Hz"; }
-
-class ChickenSmallSignal : public ::testing::TestWithParam<SmallSignalCase>
+class ChickenSmallSignal : public ::testing::TestWithParam<float>
 {
 };
 
@@ -127,27 +108,21 @@ class ChickenSmallSignal : public ::testing::TestWithParam<SmallSignalCase>
 TEST_P (ChickenSmallSignal, MatchesTheChainAtThePinnedAmounts)
 {
     constexpr double fs = 48000.0;
-    const auto c = GetParam();
-    ChickenRig rig ((int) fs, c.amount);
-    const auto measured = sineGainDb (rig.processor(), c.hz, fs, blockSize, 3e-4f);
-    const double expected = chickenSmallSignalDb (c.amount, c.hz, fs);
+    const float amount = GetParam();
+    for (double hz : { 20.0, 100.0, 1000.0, 6000.0, 15000.0 })
+    {
+        ChickenRig rig ((int) fs, amount);
+        const auto measured = sineGainDb (rig.processor(), hz, fs, blockSize, 3e-4f);
+        const double expected = chickenSmallSignalDb (amount, hz, fs);
 
-    std::printf ("amount %.2f at %6.0f Hz: measured %8.4f / %8.4f dB, expected %8.4f dB\n", c.amount, c.hz, measured.left,
-                 measured.right, expected);
-    EXPECT_NEAR (measured.left, expected, 0.03);
-    EXPECT_NEAR (measured.right, expected, 0.03);
+        std::printf ("amount %.2f at %6.0f Hz: measured %8.4f / %8.4f dB, expected %8.4f dB\n", amount, hz, measured.left,
+                     measured.right, expected);
+        EXPECT_NEAR (measured.left, expected, 0.03) << hz << " Hz";
+        EXPECT_NEAR (measured.right, expected, 0.03) << hz << " Hz";
+    }
 }
 
-std::vector<SmallSignalCase> smallSignalCases()
-{
-    std::vector<SmallSignalCase> cases;
-    for (float a : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
-        for (double hz : { 20.0, 100.0, 1000.0, 6000.0, 15000.0 })
-            cases.push_back ({ a, hz });
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P (PinnedAmounts, ChickenSmallSignal, ::testing::ValuesIn (smallSignalCases()));
+INSTANTIATE_TEST_SUITE_P (PinnedAmounts, ChickenSmallSignal, ::testing::Values (0.0f, 0.25f, 0.5f, 0.75f, 1.0f));
 
 // Amount 0 with depth m: the mono fold-down cancels the chorus's wet signal, leaving the dry signal
 // through the chorus shelf (-4 m dB above 5 kHz) and the -1.4 m dB depth trim.

@@ -76,10 +76,10 @@ struct ResponseCase
 {
     int sampleRate;
     float amount;
-    double hz;
+    std::vector<double> probes;
 };
 
-void PrintTo (const ResponseCase& c, std::ostream* os) { *os << c.sampleRate << " Hz, amount " << c.amount << ", probe " << c.hz << " Hz"; }
+void PrintTo (const ResponseCase& c, std::ostream* os) { *os << c.sampleRate << " Hz, amount " << c.amount; }
 
 class EggResponse : public ::testing::TestWithParam<ResponseCase>
 {
@@ -92,29 +92,26 @@ class EggResponse : public ::testing::TestWithParam<ResponseCase>
 TEST_P (EggResponse, MatchesTheChainAtThePinnedAmounts)
 {
     const auto c = GetParam();
-    EggRig rig (c.sampleRate, c.amount);
-    const auto measured = sineGainDb (rig.processor(), c.hz, c.sampleRate, blockSize, 0.02f);
-    const double expected = eggDb (c.amount, c.hz, c.sampleRate);
-    const double tolerance = expected > -30.0 ? 0.03 : 0.3;
+    for (double hz : c.probes)
+    {
+        EggRig rig (c.sampleRate, c.amount);
+        const auto measured = sineGainDb (rig.processor(), hz, c.sampleRate, blockSize, 0.02f);
+        const double expected = eggDb (c.amount, hz, c.sampleRate);
+        const double tolerance = expected > -30.0 ? 0.03 : 0.3;
 
-    std::printf ("amount %.2f at %6.0f Hz (%d Hz): measured %8.3f / %8.3f dB, expected %8.3f dB\n", c.amount, c.hz,
-                 c.sampleRate, measured.left, measured.right, expected);
-    EXPECT_NEAR (measured.left, expected, tolerance);
-    EXPECT_NEAR (measured.right, expected, tolerance);
+        std::printf ("amount %.2f at %6.0f Hz (%d Hz): measured %8.3f / %8.3f dB, expected %8.3f dB\n", c.amount, hz,
+                     c.sampleRate, measured.left, measured.right, expected);
+        EXPECT_NEAR (measured.left, expected, tolerance) << hz << " Hz";
+        EXPECT_NEAR (measured.right, expected, tolerance) << hz << " Hz";
+    }
 }
 
-std::vector<ResponseCase> responseCases()
-{
-    std::vector<ResponseCase> cases;
-    for (float amount : { 0.0f, 0.5f, 1.0f })
-        for (double hz : { 40.0, 200.0, 1000.0, 1700.0, 4000.0, 9000.0, 16000.0 })
-            cases.push_back ({ 48000, amount, hz });
-    for (double hz : { 40.0, 1000.0, 12000.0, 15000.0 })
-        cases.push_back ({ 32000, 0.0f, hz });
-    return cases;
-}
+const std::vector<double> probes48k { 40.0, 200.0, 1000.0, 1700.0, 4000.0, 9000.0, 16000.0 };
 
-INSTANTIATE_TEST_SUITE_P (PinnedAmounts, EggResponse, ::testing::ValuesIn (responseCases()));
+INSTANTIATE_TEST_SUITE_P (PinnedAmounts, EggResponse,
+                          ::testing::Values (ResponseCase { 48000, 0.0f, probes48k }, ResponseCase { 48000, 0.5f, probes48k },
+                                             ResponseCase { 48000, 1.0f, probes48k },
+                                             ResponseCase { 32000, 0.0f, { 40.0, 1000.0, 12000.0, 15000.0 } }));
 
 // At amount 1 the shaper adds 0.5 x^2 between stages 2 and 3, so a sine of amplitude B there gives
 // a second harmonic of B^2 / 4, which then passes stage 3 and the output stage.

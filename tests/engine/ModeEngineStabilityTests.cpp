@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace korva::test;
 
 namespace
@@ -24,27 +26,14 @@ void drive (ModeEngine& engine, unsigned algorithm, float amount, float depth, j
     engine.process (buffer);
 }
 
-struct StabilityCase
-{
-    int sampleRate;
-    unsigned algorithm;
-};
-
-void PrintTo (const StabilityCase& c, std::ostream* os) { *os << "algorithm " << c.algorithm << " at " << c.sampleRate << " Hz"; }
-
-class ModeEngineStability : public ::testing::TestWithParam<StabilityCase>
-{
-};
-
 // Each input with the settings a product can feed it with: the second product limits the engine's
 // input to full scale and drives the amount; the third has no limiter and drives only the depth.
 // Nothing may become infinite or NaN, and the output must die away once the input stops (the 10 Hz
 // high-passes ring for a few hundred milliseconds).
-TEST_P (ModeEngineStability, FiniteAndDecayingOnHardInput)
+void checkStability (int sampleRate, unsigned algorithm)
 {
-    const auto c = GetParam();
     const auto seed = testSeed();
-    const auto length = (std::size_t) (0.15 * c.sampleRate), silence = (std::size_t) (0.8 * c.sampleRate);
+    const auto length = (std::size_t) (0.15 * sampleRate), silence = (std::size_t) (0.7 * sampleRate);
 
     struct Input
     {
@@ -56,51 +45,55 @@ TEST_P (ModeEngineStability, FiniteAndDecayingOnHardInput)
         { "full-scale noise", stereoNoise (length, seed, 1.0f), 1.0f, 1.0f },
         { "DC", stereoConstant (length, 1.0f), 0.5f, 0.5f },
         { "noise at +18 dBFS, depth only", stereoNoise (length, seed + 1, 8.0f), 0.0f, 1.0f },
-        { "full-scale sine near Nyquist", stereoSine (length, c.sampleRate * 0.49, c.sampleRate, 1.0f), 1.0f, 1.0f },
+        { "full-scale sine near Nyquist", stereoSine (length, sampleRate * 0.49, sampleRate, 1.0f), 1.0f, 1.0f },
     };
 
     for (const auto& input : inputs)
     {
-        ModeEngine engine;
+        auto owned = std::make_unique<ModeEngine>(); // about a megabyte
+        auto& engine = *owned;
         engine.setSeed (seed);
-        engine.prepare (c.sampleRate, blockSize, 2);
-        engine.setAlgorithm (c.algorithm);
+        engine.prepare (sampleRate, blockSize, 2);
+        engine.setAlgorithm (algorithm);
 
         Stereo signal = input.signal;
         signal.left.resize (length + silence, 0.0f);
         signal.right.resize (length + silence, 0.0f);
         const auto output = processInBlocks (signal, blockSize, [&] (juce::AudioBuffer<float>& b) {
-            drive (engine, c.algorithm, input.amount, input.depth, b);
+            drive (engine, algorithm, input.amount, input.depth, b);
         });
 
         const float loud = maxMagnitude (std::vector<float> (output.left.begin(), output.left.begin() + (long) length));
         const float last = std::max (maxMagnitude (output.left, output.size() - 2048), maxMagnitude (output.right, output.size() - 2048));
-        std::printf ("algorithm %u, %6d Hz, %-28s: largest %.3g while loud, %.3g at the end\n", c.algorithm, c.sampleRate, input.name,
+        std::printf ("algorithm %u, %6d Hz, %-28s: largest %.3g while loud, %.3g at the end\n", algorithm, sampleRate, input.name,
                      (double) loud, (double) last);
-        EXPECT_TRUE (allFinite (output)) << input.name;
-        EXPECT_LT (last, 1e-3f) << input.name;
+        EXPECT_TRUE (allFinite (output)) << "algorithm " << algorithm << ", " << input.name;
+        EXPECT_LT (last, 1e-3f) << "algorithm " << algorithm << ", " << input.name;
     }
 }
 
-std::vector<StabilityCase> stabilityCases()
+class ModeEngineStability : public ::testing::TestWithParam<int>
 {
-    std::vector<StabilityCase> cases;
-    // Every algorithm where the engine's own guard matters (the peak at or above Nyquist); Egg and
-    // Chicken, whose guards are exercised here alone, at every rate.
-    for (int rate : engineSampleRates())
-        for (unsigned algorithm = 0; algorithm < 5; ++algorithm)
-            if (algorithm <= 1 || rate <= 44100)
-                cases.push_back ({ rate, algorithm });
-    return cases;
+};
+
+// Every algorithm where the engine's own guard matters (the peak at or above Nyquist); Egg and
+// Chicken, whose guards are exercised here alone, at every rate.
+TEST_P (ModeEngineStability, FiniteAndDecayingOnHardInput)
+{
+    const int sampleRate = GetParam();
+    for (unsigned algorithm = 0; algorithm < 5; ++algorithm)
+        if (algorithm <= 1 || sampleRate <= 44100)
+            checkStability (sampleRate, algorithm);
 }
 
-INSTANTIATE_TEST_SUITE_P (AllRates, ModeEngineStability, ::testing::ValuesIn (stabilityCases()));
+INSTANTIATE_TEST_SUITE_P (AllRates, ModeEngineStability, ::testing::ValuesIn (engineSampleRates()));
 
 // After prepare: blocks of every algorithm, switches with fades, setAlgorithm, resets and every
 // setter stay off the heap.
 TEST (ModeEngine, ProcessingAllocatesNothing)
 {
-    ModeEngine engine;
+    auto owned = std::make_unique<ModeEngine>();
+    auto& engine = *owned;
     engine.prepare (48000, blockSize, 2);
     engine.setAlgorithm (0);
     const auto input = stereoNoise (blockSize, testSeed(), 0.7f);
@@ -121,30 +114,13 @@ TEST (ModeEngine, ProcessingAllocatesNothing)
     EXPECT_EQ (scope.allocations(), 0u);
 }
 
-struct BlocksCase
+void expectLayoutFree (const Stereo& input, unsigned algorithm, float depth)
 {
-    unsigned algorithm;
-    float depth;
-};
-
-void PrintTo (const BlocksCase& c, std::ostream* os) { *os << "algorithm " << c.algorithm << ", depth " << c.depth; }
-
-class ModeEngineBlocks : public ::testing::TestWithParam<BlocksCase>
-{
-};
-
-// Without a switch, one block, single samples and odd sizes give the same output bit for bit
-// (seeded random sources, an amount change at a fixed sample).
-TEST_P (ModeEngineBlocks, BlockSizesDoNotChangeTheOutput)
-{
-    const unsigned algorithm = GetParam().algorithm;
-    const float depth = GetParam().depth;
-    const auto input = stereoNoise (5000, testSeed(), 0.8f);
-
     std::vector<Stereo> outputs;
     for (const auto& [name, sizes] : blockLayouts ((int) input.size()))
     {
-        ModeEngine engine;
+        auto owned = std::make_unique<ModeEngine>(); // about a megabyte
+        auto& engine = *owned;
         engine.setSeed (1234);
         engine.prepare (44100, blockSize, 2);
         engine.setAlgorithm (algorithm);
@@ -170,13 +146,22 @@ TEST_P (ModeEngineBlocks, BlockSizesDoNotChangeTheOutput)
     }
 
     for (const auto& output : outputs)
-        EXPECT_EQ (maxDifference (outputs.front(), output), 0.0f);
+        EXPECT_EQ (maxDifference (outputs.front(), output), 0.0f) << "algorithm " << algorithm << ", depth " << depth;
 }
 
-// Algorithm 3 takes its level oscillator's rate once per block, so above depth 0 its block layout is
-// part of its sound.
-INSTANTIATE_TEST_SUITE_P (Algorithms, ModeEngineBlocks,
-                          ::testing::Values (BlocksCase { 0, 0.0f }, BlocksCase { 0, 0.6f }, BlocksCase { 1, 0.0f }, BlocksCase { 1, 0.6f },
-                                             BlocksCase { 2, 0.0f }, BlocksCase { 2, 1.0f }, BlocksCase { 3, 0.0f }, BlocksCase { 4, 0.0f },
-                                             BlocksCase { 4, 1.0f }));
+// Without a switch, one block, single samples and odd sizes give the same output bit for bit
+// (seeded random sources, an amount change at a fixed sample). Algorithm 3 takes its level oscillator's rate once per block, so above depth 0 its block layout
+// is part of its sound.
+TEST (ModeEngine, BlockSizesDoNotChangeTheOutput)
+{
+    struct Case
+    {
+        unsigned algorithm;
+        float depth;
+    };
+    const auto input = stereoNoise (5000, testSeed(), 0.8f);
+    for (const auto& c : { Case { 0, 0.0f }, Case { 0, 0.6f }, Case { 1, 0.0f }, Case { 1, 0.6f }, Case { 2, 0.0f }, Case { 2, 1.0f },
+                           Case { 3, 0.0f }, Case { 4, 0.0f }, Case { 4, 1.0f } })
+        expectLayoutFree (input, c.algorithm, c.depth);
+}
 } // namespace

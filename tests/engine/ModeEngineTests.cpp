@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace korva::test;
 
 namespace
@@ -19,7 +21,8 @@ constexpr unsigned egg = 0, chicken = 1, fish = 2, mushroom = 3;
     that its output trim has left the silent gain a fresh algorithm starts with. */
 struct EngineRig
 {
-    ModeEngine engine;
+    std::unique_ptr<ModeEngine> owned = std::make_unique<ModeEngine>(); // about a megabyte
+    ModeEngine& engine = *owned;
     unsigned mode;
     float amount = 0.0f, depth = 0.0f;
 
@@ -263,14 +266,18 @@ TEST (ModeEngine, EggAmountCurve)
     }
 }
 
+struct ChainProbe
+{
+    double hz, tolerance = 0.03;
+};
+
 struct ChainCase
 {
     int sampleRate;
-    double hz;
-    double tolerance = 0.03;
+    std::vector<ChainProbe> probes;
 };
 
-void PrintTo (const ChainCase& c, std::ostream* os) { *os << c.sampleRate << " Hz, probe " << c.hz << " Hz"; }
+void PrintTo (const ChainCase& c, std::ostream* os) { *os << c.sampleRate << " Hz"; }
 
 class ModeEngineChain : public ::testing::TestWithParam<ChainCase>
 {
@@ -284,23 +291,27 @@ TEST_P (ModeEngineChain, OutputChainResponse)
 {
     const auto c = GetParam();
     const double fs = c.sampleRate;
-    EngineRig rig (c.sampleRate, chicken);
-    const auto measured = sineGainDb ([&rig] (juce::AudioBuffer<float>& b) { rig.block (b); }, c.hz, fs, 512, 0.25f);
+    for (const auto& probe : c.probes)
+    {
+        EngineRig rig (c.sampleRate, chicken);
+        const auto measured = sineGainDb ([&rig] (juce::AudioBuffer<float>& b) { rig.block (b); }, probe.hz, fs, 512, 0.25f);
 
-    const double lowPassHz = KorvaMini::holdBelowNyquist (21500.0f, fs);
-    const double expected = lowPassBankDb (lowPassHz, c.hz, fs) + sectionDb (Section::peak, lowPassHz, 1.25f, 1.25f, c.hz, fs)
-                            + sectionDb (Section::highPass, 10, 0.5411961, 0, c.hz, fs)
-                            + sectionDb (Section::highPass, 10, 1.306563, 0, c.hz, fs) + 4 * sectionDb (Section::highPass, 10, 0.78f, 0, c.hz, fs);
-    std::printf ("%6d Hz, probe %6.0f Hz: measured %8.3f dB, expected %8.3f dB\n", c.sampleRate, c.hz, measured.left, expected);
-    EXPECT_NEAR (measured.left, expected, c.tolerance);
-    EXPECT_NEAR (measured.right, expected, c.tolerance);
+        const double lowPassHz = KorvaMini::holdBelowNyquist (21500.0f, fs);
+        const double expected = lowPassBankDb (lowPassHz, probe.hz, fs) + sectionDb (Section::peak, lowPassHz, 1.25f, 1.25f, probe.hz, fs)
+                                + sectionDb (Section::highPass, 10, 0.5411961, 0, probe.hz, fs)
+                                + sectionDb (Section::highPass, 10, 1.306563, 0, probe.hz, fs)
+                                + 4 * sectionDb (Section::highPass, 10, 0.78f, 0, probe.hz, fs);
+        std::printf ("%6d Hz, probe %6.0f Hz: measured %8.3f dB, expected %8.3f dB\n", c.sampleRate, probe.hz, measured.left, expected);
+        EXPECT_NEAR (measured.left, expected, probe.tolerance) << probe.hz << " Hz";
+        EXPECT_NEAR (measured.right, expected, probe.tolerance) << probe.hz << " Hz";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, ModeEngineChain,
-                          ::testing::Values (ChainCase { 48000, 15.0 }, ChainCase { 48000, 1000.0 }, ChainCase { 48000, 16000.0 },
-                                             ChainCase { 48000, 19500.0 }, ChainCase { 48000, 21000.0 }, ChainCase { 48000, 22500.0, 0.3 },
-                                             ChainCase { 44100, 1000.0 }, ChainCase { 44100, 20000.0, 0.15 }, ChainCase { 32000, 1000.0 },
-                                             ChainCase { 32000, 14000.0 }, ChainCase { 32000, 15500.0 }, ChainCase { 96000, 21500.0 }));
+                          ::testing::Values (ChainCase { 48000, { { 15.0 }, { 1000.0 }, { 16000.0 }, { 19500.0 }, { 21000.0 }, { 22500.0, 0.3 } } },
+                                             ChainCase { 44100, { { 1000.0 }, { 20000.0, 0.15 } } },
+                                             ChainCase { 32000, { { 1000.0 }, { 14000.0 }, { 15500.0 } } },
+                                             ChainCase { 96000, { { 21500.0 } } }));
 } // namespace
 
 namespace
@@ -311,7 +322,8 @@ TEST (ModeEngine, FastPathEqualsTheReference)
 {
     const auto input = stereoNoise (60000, testSeed(), 0.8f);
     const auto run = [&input] (bool useReference) {
-        ModeEngine engine;
+        auto owned = std::make_unique<ModeEngine>();
+        auto& engine = *owned;
         engine.setSeed (77);
         engine.prepare (44100, maxBlock, 2);
         engine.setAlgorithm (egg);
