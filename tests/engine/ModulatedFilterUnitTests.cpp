@@ -270,6 +270,21 @@ TEST (ModulatedFilterUnit, StepWeightsEnterEveryStepContinuously)
     }
 }
 
+TEST (ModulatedFilterUnit, StepAWholeSampleAgoReadsTheLastPhasorRow)
+{
+    // Rounding can bring the crossing time of a taken sample to a whole sample; the step then
+    // enters as a step one sample old, read from the table's last row.
+    ComplexModeBank late (48000.0f), reference (48000.0f);
+    late.addStep (1.0f, 1.0f);
+    reference.addStep (1.0f, 0.0f);
+    reference.advance();
+    for (size_t k = 0; k < (size_t) ComplexModeBank::numModes; ++k)
+    {
+        EXPECT_NEAR (late.state.re[k], reference.state.re[k], 1.0e-5f * std::abs (reference.state.re[k]) + 1.0e-9f) << k;
+        EXPECT_NEAR (late.state.im[k], reference.state.im[k], 1.0e-5f * std::abs (reference.state.im[k]) + 1.0e-9f) << k;
+    }
+}
+
 /** Output of a jittered unit with a fixed seed over the same noise. */
 std::vector<float> jitteredRun (juce::int64 seed, const Stereo& input)
 {
