@@ -312,18 +312,25 @@ void ChickenAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
     runBand (bands[1]);
 
     applyTrim (buffer, 1, trim2Db);
-    for (int i = 0; i < numSamples; ++i)
     {
-        const float a = amounts[i];
-        const float q = a > 0.75f ? 4.0f * a - 3.0f : 0.0f;
-        const double gainDb = -1.5 * (double) q;
-        if (gainDb != lowShelfGainDb)
+        // The fast form keeps the shelf's state in a local copy (the buffer writes could alias it).
+        auto shelfCopy = lowShelf;
+        auto& shelf = reference ? lowShelf : shelfCopy;
+        for (int i = 0; i < numSamples; ++i)
         {
-            lowShelf.setParameters (100.0, 0.1, gainDb);
-            lowShelfGainDb = gainDb;
+            const float a = amounts[i];
+            const float q = a > 0.75f ? 4.0f * a - 3.0f : 0.0f;
+            const double gainDb = -1.5 * (double) q;
+            if (gainDb != lowShelfGainDb)
+            {
+                shelf.setParameters (100.0, 0.1, gainDb);
+                lowShelfGainDb = gainDb;
+            }
+            left[i] = (float) shelf.processSample ((double) left[i], 0);
+            right[i] = (float) shelf.processSample ((double) right[i], 1);
         }
-        left[i] = (float) lowShelf.processSample ((double) left[i], 0);
-        right[i] = (float) lowShelf.processSample ((double) right[i], 1);
+        if constexpr (! reference)
+            lowShelf = shelfCopy;
     }
 
     runBand (bands[2]);

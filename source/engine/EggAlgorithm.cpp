@@ -235,11 +235,24 @@ void EggAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
     delay.depth2Ms.setTargetValue (6.0f * modulationDepth);
     delay.process (buffer, 1);
 
-    for (int c = 0; c < 2; ++c)
+    if constexpr (reference)
     {
-        auto* x = buffer.getWritePointer (c);
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* x = buffer.getWritePointer (c);
+            for (int n = 0; n < numSamples; ++n)
+                x[n] = outputLowPass.processSample (x[n], c);
+        }
+    }
+    else
+    {
+        auto lp = outputLowPass;
         for (int n = 0; n < numSamples; ++n)
-            x[n] = outputLowPass.processSample (x[n], c);
+        {
+            left[n] = lp.processSample (left[n], 0);
+            right[n] = lp.processSample (right[n], 1);
+        }
+        outputLowPass = lp;
     }
 
     trimGain.setGainDecibels (-5.0f * gainAmount);
