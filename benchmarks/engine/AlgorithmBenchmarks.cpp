@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -54,9 +54,13 @@ struct ReferenceBiquad
 
 constexpr int referenceBlock = 512;
 
+/** Processor time in nanoseconds: time the thread was descheduled on a loaded machine does not count,
+    as in the benchmark's own per-frame figures. */
+double cpuNanoseconds() { return 1e9 * double (std::clock()) / CLOCKS_PER_SEC; }
+
 double runReference (ReferenceBiquad& filter, std::vector<float>& left, std::vector<float>& right, int blocks)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuNanoseconds();
     for (int b = 0; b < blocks; ++b)
     {
         std::copy_n (noise (referenceBlock).data(), referenceBlock, left.data());
@@ -66,8 +70,7 @@ double runReference (ReferenceBiquad& filter, std::vector<float>& left, std::vec
         benchmark::DoNotOptimize (right.data());
         benchmark::ClobberMemory();
     }
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / (double (blocks) * referenceBlock);
+    return (cpuNanoseconds() - start) / (double (blocks) * referenceBlock);
 }
 
 /** ns per stereo frame of the reference, the best of a few short runs, measured once per run. */
@@ -126,14 +129,14 @@ void algorithmInEngine (benchmark::State& state)
     for (int done = 0; done < sampleRate / 2; done += blockSize)
         runBlock();
 
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuNanoseconds();
     for (auto _ : state)
         runBlock();
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    const double elapsed = cpuNanoseconds() - start;
 
     const double frames = double (state.iterations()) * blockSize;
     state.counters["ns_per_frame"] = benchmark::Counter (blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["reference_units"] = elapsed.count() / frames / referenceNanosecondsPerFrame();
+    state.counters["reference_units"] = elapsed / frames / referenceNanosecondsPerFrame();
     state.counters["reference_ns"] = referenceNanosecondsPerFrame();
 }
 

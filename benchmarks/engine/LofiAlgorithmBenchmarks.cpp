@@ -12,12 +12,6 @@
 
 namespace
 {
-/** Pizza in its per-sample reference form, to set the fast path against it in one run. */
-struct PizzaReference : PizzaAlgorithm
-{
-    void process (juce::AudioBuffer<float>& buffer) noexcept { processReference (buffer); }
-};
-
 template <typename Algorithm>
 void runAlgorithm (benchmark::State& state, float amount, float depth, bool ramping)
 {
@@ -62,9 +56,6 @@ void rampingAmount (benchmark::State& state) { runAlgorithm<Algorithm> (state, 0
 BENCHMARK_TEMPLATE (steadyAmount, PizzaAlgorithm);
 BENCHMARK_TEMPLATE (steadyDepth, PizzaAlgorithm);
 BENCHMARK_TEMPLATE (rampingAmount, PizzaAlgorithm);
-BENCHMARK_TEMPLATE (steadyAmount, PizzaReference);
-BENCHMARK_TEMPLATE (steadyDepth, PizzaReference);
-BENCHMARK_TEMPLATE (rampingAmount, PizzaReference);
 BENCHMARK_TEMPLATE (steadyAmount, MushroomAlgorithm);
 BENCHMARK_TEMPLATE (steadyDepth, MushroomAlgorithm);
 BENCHMARK_TEMPLATE (rampingAmount, MushroomAlgorithm);

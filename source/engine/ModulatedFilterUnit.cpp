@@ -204,6 +204,18 @@ void ModulatedFilterUnit::preFilterBlock (float* const* channels, int numChannel
 template <bool preFiltered>
 void ModulatedFilterUnit::processSamples (float* const* channels, int numChannels, int numSamples) noexcept
 {
+    // A channel count known to the compiler lets it interleave the two channels' work.
+    if (numChannels == 2)
+        processSamples<preFiltered, 2> (channels, numSamples);
+    else if (numChannels == 1)
+        processSamples<preFiltered, 1> (channels, numSamples);
+    else
+        processSamples<preFiltered, 0> (channels, numSamples);
+}
+
+template <bool preFiltered, int numChannels>
+void ModulatedFilterUnit::processSamples (float* const* channels, int numSamples) noexcept
+{
     using State = ComplexModeBank::ModeValues;
     State stepState[2], inputState[2];
     float phaseOf[2] {}, held[2] {}, previous[2] {};

@@ -59,6 +59,8 @@ public:
     static constexpr int numPreFilters = 12;
 
 private:
+    template <bool preFiltered, int numChannels>
+    void processSamples (float* const* channels, int numSamples) noexcept;
     template <bool preFiltered>
     void processSamples (float* const* channels, int numChannels, int numSamples) noexcept;
     void preFilterBlock (float* const* channels, int numChannels, int numSamples) noexcept;

@@ -104,8 +104,14 @@ void PizzaAlgorithm::Band::updateFilters (float a) noexcept
     lastFilterAmount = a;
 }
 
-void PizzaAlgorithm::Band::clipAndCompress (float* left, float* right, const float* amount, int n) noexcept
+void PizzaAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
 {
+    const int n = buffer.getNumSamples();
+    jassert (n <= compressorBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    const float* amount = amounts.getReadPointer (0);
+
     for (int i = 0; i < n; ++i)
     {
         const float a = amount[i];
@@ -130,17 +136,6 @@ void PizzaAlgorithm::Band::clipAndCompress (float* left, float* right, const flo
         left[i] = (1.0f - a) * left[i] + a * compressedLeft[i];
         right[i] = (1.0f - a) * right[i] + a * compressedRight[i];
     }
-}
-
-void PizzaAlgorithm::Band::processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
-{
-    const int n = buffer.getNumSamples();
-    jassert (n <= compressorBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getWritePointer (1);
-    const float* amount = amounts.getReadPointer (0);
-
-    clipAndCompress (left, right, amount, n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -159,70 +154,6 @@ void PizzaAlgorithm::Band::processReference (juce::AudioBuffer<float>& buffer, c
                 x = f.processSample (x, c);
             (c == 0 ? left[i] : right[i]) = x;
         }
-    }
-}
-
-void PizzaAlgorithm::Band::runToneChain (float* left, float* right, int n) noexcept
-{
-    // Local copies keep the nine states in registers: written through the buffer pointers, the
-    // members would go to memory on every sample. Both channels share one pass.
-    auto hp = highPass;
-    auto lp0 = lowPasses[0], lp1 = lowPasses[1], lp2 = lowPasses[2];
-    auto shelf = lowShelf;
-    auto p0 = peaks[0], p1 = peaks[1], p2 = peaks[2], p3 = peaks[3];
-
-    for (int i = 0; i < n; ++i)
-    {
-        float l = (float) hp.processSample ((double) left[i], 0);
-        float r = (float) hp.processSample ((double) right[i], 1);
-        l = lp0.processSample (l, 0);
-        r = lp0.processSample (r, 1);
-        l = lp1.processSample (l, 0);
-        r = lp1.processSample (r, 1);
-        l = lp2.processSample (l, 0);
-        r = lp2.processSample (r, 1);
-        l = (float) shelf.processSample ((double) l, 0);
-        r = (float) shelf.processSample ((double) r, 1);
-        l = p0.processSample (l, 0);
-        r = p0.processSample (r, 1);
-        l = p1.processSample (l, 0);
-        r = p1.processSample (r, 1);
-        l = p2.processSample (l, 0);
-        r = p2.processSample (r, 1);
-        left[i] = p3.processSample (l, 0);
-        right[i] = p3.processSample (r, 1);
-    }
-
-    highPass = hp;
-    lowPasses[0] = lp0, lowPasses[1] = lp1, lowPasses[2] = lp2;
-    lowShelf = shelf;
-    peaks[0] = p0, peaks[1] = p1, peaks[2] = p2, peaks[3] = p3;
-}
-
-void PizzaAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
-{
-    const int n = buffer.getNumSamples();
-    jassert (n <= compressorBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getWritePointer (1);
-    const float* amount = amounts.getReadPointer (0);
-
-    clipAndCompress (left, right, amount, n);
-
-    // Runs of one amount share their coefficients; each run starts where the per-sample form
-    // would recompute them.
-    for (int start = 0; start < n;)
-    {
-        const float a = amount[start];
-        if (a != lastFilterAmount)
-            updateFilters (a);
-
-        int end = start + 1;
-        while (end < n && amount[end] == lastFilterAmount)
-            ++end;
-
-        runToneChain (left + start, right + start, end - start);
-        start = end;
     }
 }
 
@@ -251,7 +182,6 @@ void PizzaAlgorithm::prepare (int newSampleRate, int blockSize, int numChannels)
 
     amountBuffer.setSize (1, blockSize);
     amountBuffer.clear();
-    lfoValues.setSize ((int) cutoffLfos.size(), blockSize);
 
     delay.prepare (sampleRate, blockSize, numChannels);
     delay.lfo1Rate.setCurrentAndTargetValue (1.0f);
@@ -335,7 +265,7 @@ void PizzaAlgorithm::setLowPassPair (int lfoIndex, float cutoff, bool onlyOnLarg
     }
 }
 
-void PizzaAlgorithm::processCutoffLowPassesReference (float* left, float* right, int numSamples) noexcept
+void PizzaAlgorithm::processCutoffLowPasses (float* left, float* right, int numSamples) noexcept
 {
     const float* amount = amountBuffer.getReadPointer (0);
 
@@ -376,71 +306,7 @@ void PizzaAlgorithm::processCutoffLowPassesReference (float* left, float* right,
     }
 }
 
-void PizzaAlgorithm::processCutoffLowPasses (float* left, float* right, int numSamples) noexcept
-{
-    const float* amount = amountBuffer.getReadPointer (0);
-
-    // The oscillators do not depend on the signal, so their values for the block come first.
-    float* values[4];
-    for (int k = 0; k < 4; ++k)
-    {
-        values[k] = lfoValues.getWritePointer (k);
-        for (int i = 0; i < numSamples; ++i)
-            values[k][i] = cutoffLfos[(size_t) k].getNextValue (7, Lfo::ownPhase);
-    }
-
-    for (int start = 0; start < numSamples;)
-    {
-        const float a = amount[start];
-        if (a != lastShelfAmount)
-        {
-            lowShelf.setParameters (474.0, (double) 0.1f, (double) (2.0f * a));
-            lastShelfAmount = a;
-        }
-
-        for (int k = 0; k < 4; ++k)
-        {
-            const float v = values[k][start];
-            if (v != lastLfoValues[(size_t) k])
-            {
-                const float cutoff = juce::jlimit (0.0f, topCutoffHz, topCutoffHz * std::exp2 (0.9668331f * v));
-                setLowPassPair (k, KorvaMini::holdBelowNyquist (cutoff, sampleRate), k < 2);
-                lastLfoValues[(size_t) k] = v;
-            }
-        }
-
-        // The run goes on while nothing that drives a coefficient changes.
-        int end = start + 1;
-        while (end < numSamples && amount[end] == lastShelfAmount && values[0][end] == lastLfoValues[0]
-               && values[1][end] == lastLfoValues[1] && values[2][end] == lastLfoValues[2]
-               && values[3][end] == lastLfoValues[3])
-            ++end;
-
-        auto shelf = lowShelf;
-        auto l0 = lowPasses[0], l1 = lowPasses[1], l4 = lowPasses[4], l5 = lowPasses[5];
-        auto r2 = lowPasses[2], r3 = lowPasses[3], r6 = lowPasses[6], r7 = lowPasses[7];
-        for (int i = start; i < end; ++i)
-        {
-            float l = (float) shelf.processSample ((double) left[i], 0);
-            float r = (float) shelf.processSample ((double) right[i], 1);
-            l = l0.processSample (l, 0);
-            r = r2.processSample (r, 1);
-            l = l1.processSample (l, 0);
-            r = r3.processSample (r, 1);
-            l = l4.processSample (l, 0);
-            r = r6.processSample (r, 1);
-            left[i] = l5.processSample (l, 0);
-            right[i] = r7.processSample (r, 1);
-        }
-        lowShelf = shelf;
-        lowPasses[0] = l0, lowPasses[1] = l1, lowPasses[4] = l4, lowPasses[5] = l5;
-        lowPasses[2] = r2, lowPasses[3] = r3, lowPasses[6] = r6, lowPasses[7] = r7;
-        start = end;
-    }
-}
-
-template <bool reference>
-void PizzaAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
+void PizzaAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int n = buffer.getNumSamples();
     jassert (n <= amountBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
@@ -473,28 +339,10 @@ void PizzaAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     for (auto& band : bands)
-    {
-        if constexpr (reference)
-            band.processReference (buffer, amountBuffer);
-        else
-            band.process (buffer, amountBuffer);
-    }
+        band.process (buffer, amountBuffer);
 
     delay.lfo2Rate.setTargetValue (5.0f + 5.0f * std::sqrt (d));
     delay.process (buffer, 1);
 
-    if constexpr (reference)
-        processCutoffLowPassesReference (left, right, n);
-    else
-        processCutoffLowPasses (left, right, n);
-}
-
-void PizzaAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    processBlock<false> (buffer);
-}
-
-void PizzaAlgorithm::processReference (juce::AudioBuffer<float>& buffer) noexcept
-{
-    processBlock<true> (buffer);
+    processCutoffLowPasses (left, right, n);
 }

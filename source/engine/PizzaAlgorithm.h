@@ -35,10 +35,6 @@ public:
         /** Processes channels 0 and 1 in place; channel 0 of amounts holds each sample's amount. */
         void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept;
 
-        /** The straightforward per-sample form that process must equal bit for bit; kept for
-            the tests. */
-        void processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept;
-
         /** The clipper at amount a: the polynomial arctangent blended in by a. It is not limited
             to |x| <= 1, so louder samples turn back (and change sign near 2.8 at a = 1). */
         static float clip (float x, float a) noexcept;
@@ -46,8 +42,6 @@ public:
     private:
         void updateGains (float a) noexcept;
         void updateFilters (float a) noexcept;
-        void clipAndCompress (float* left, float* right, const float* amount, int n) noexcept;
-        void runToneChain (float* left, float* right, int n) noexcept;
 
         float attackSeconds = 0.06f;
         float releaseSeconds = 1.0f;
@@ -78,19 +72,12 @@ public:
     void setModulationDepth (float depth) noexcept;
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    /** process with the bands and the output low-passes in their straightforward per-sample
-        form; kept for the tests, which hold the two equal bit for bit. */
-    void processReference (juce::AudioBuffer<float>& buffer) noexcept;
-
     /** Seeds the random sources (the cutoff oscillators and the delay's oscillators), for
         reproducible tests; production code leaves them randomly seeded. */
     void setSeed (std::int64_t seed) noexcept;
 
 private:
-    template <bool reference>
-    void processBlock (juce::AudioBuffer<float>& buffer) noexcept;
     void processCutoffLowPasses (float* left, float* right, int numSamples) noexcept;
-    void processCutoffLowPassesReference (float* left, float* right, int numSamples) noexcept;
     void setLowPassPair (int lfoIndex, float cutoff, bool onlyOnLargerMove) noexcept;
 
     std::array<Band, 4> bands;
@@ -109,8 +96,5 @@ private:
     // The filters hold no readable frequency, so the cutoff each LFO low-pass was last set to is
     // kept here for the slow pairs' 0.1 Hz test.
     std::array<float, 8> lowPassFrequencies {};
-    // Each block's oscillator values, taken before the filters run (the oscillators do not
-    // depend on the signal), so that runs of unchanged settings can be filtered in one go.
-    juce::AudioBuffer<float> lfoValues;
     double sampleRate = 44100.0;
 };

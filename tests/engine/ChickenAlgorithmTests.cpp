@@ -65,6 +65,24 @@ TEST (ChickenCurves, SlopesAtZeroAndTheClipperSignChange)
     EXPECT_LT (ChickenAlgorithm::Band::clip (2.85f), 0.0f);
 }
 
+// The bands' curves are not bounded beyond full scale, and four of them in series turn back and
+// grow there: that is the algorithm's sound, and its input is held at full scale by the second
+// product's limiter (the third drives it at amount 0). Up to about +9.5 dBFS at full amount the
+// output stays finite and bounded.
+TEST (ChickenAlgorithm, FullAmountStaysFiniteUpToHotInput)
+{
+    const auto seed = testSeed();
+    for (float amplitude : { 1.0f, 2.0f, 3.0f })
+    {
+        ChickenRig rig (48000, 1.0f);
+        const auto output = processInBlocks (stereoNoise (9600, seed, amplitude), blockSize, rig.processor());
+        const float largest = std::max (maxMagnitude (output.left), maxMagnitude (output.right));
+        std::printf ("noise of amplitude %.0f at amount 1: largest output %.3f\n", (double) amplitude, (double) largest);
+        EXPECT_TRUE (allFinite (output)) << amplitude;
+        EXPECT_LT (largest, 2.0f * amplitude) << amplitude;
+    }
+}
+
 TEST (ChickenTrims, BreakpointsOfTheTable)
 {
     struct Row

@@ -174,38 +174,6 @@ TEST (PizzaAlgorithm, DepthThrowsTheCutoffsAndSweepsTheDelayWithinBounds)
     }
 }
 
-TEST (PizzaAlgorithm, FastPathEqualsTheReferenceBitForBit)
-{
-    // Amount ramps starting mid-block, thrown cutoffs and a reset: the run-wise filtering must
-    // reproduce the per-sample form exactly.
-    constexpr int fs = 44100;
-    const auto input = stereoNoise ((std::size_t) fs, testSeed(), 0.8f);
-    const std::vector<SettingChange> changes { { 0, 0.0f, 1.0f }, { 5000, 1.0f, 1.0f }, { 20011, 0.3f, 0.2f }, { 30000, 0.3f, 0.0f } };
-    const std::vector<int> sizes { 512, 97, 300, 1 };
-
-    struct Reference
-    {
-        PizzaAlgorithm& pizza;
-        void setAmount (float a) { pizza.setAmount (a); }
-        void setModulationDepth (float d) { pizza.setModulationDepth (d); }
-        void process (juce::AudioBuffer<float>& b) { pizza.processReference (b); }
-    };
-
-    auto fast = preparedPizza (fs, 3);
-    auto slow = preparedPizza (fs, 3);
-    Reference reference { *slow };
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        const auto a = runAlgorithm (*fast, input, sizes, changes);
-        const auto b = runAlgorithm (reference, input, sizes, changes);
-        std::printf ("Pizza fast path against reference, pass %d: largest difference %g (expected 0)\n", pass,
-                     maxDifference (a, b));
-        EXPECT_EQ (maxDifference (a, b), 0.0f);
-        fast->reset();
-        slow->reset();
-    }
-}
-
 TEST (PizzaAlgorithm, ResetDuringAnAmountRampHoldsTheAmountReached)
 {
     // After reset the amount stays where the ramp stood (half-way after 600 of its 1200 samples)
