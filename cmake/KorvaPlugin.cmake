@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/KorvaJucePatches.cmake)
+
 # korva_add_vst3_plugin(<target>
 #     PRODUCT_NAME <name>            e.g. "KORVA Quib"
 #     PLUGIN_CODE <four chars>       e.g. QUIB
@@ -77,6 +79,7 @@ function(korva_add_vst3_plugin target)
         IS_MIDI_EFFECT FALSE
         EDITOR_WANTS_KEYBOARD_FOCUS FALSE
         COPY_PLUGIN_AFTER_BUILD FALSE)
+    korva_use_patched_juce_modules(${target}_VST3)
 
     if(ARG_SOURCES)
         target_sources(${target} PRIVATE ${ARG_SOURCES})
