@@ -14,6 +14,7 @@ namespace Commands
     int editor (const juce::StringArray& arguments);
     int blocks (const juce::StringArray& arguments);
     int restoreCalls (const juce::StringArray& arguments);
+    int levels (const juce::StringArray& arguments);
 
     /** The usage text, one sub-command per paragraph. */
     juce::String usage();

@@ -46,8 +46,13 @@ juce::String Commands::usage()
       waits for the "parameter values changed" notice and prints the parameters as the
       controller reports them. Exit code 4 when the plug-in called the host re-entrantly.
 
+  levels <file.wav> [--json]
+      The peak and RMS levels of a WAV file (all channels), e.g. another host's render.
+
   --set takes the parameter's textual identifier (or VST3 id) and a value in the
-  parameter's own terms: a value text such as "Fish" or "On", or a number such as 50 or -6.
+  parameter's own terms: a value text such as "Fish" or "On", or a number such as 50 or -6;
+  or @ and the normalised value from 0 to 1, as a host stores it (mode=@1). A parameter's
+  name (as a host shows it) serves as identifier too.
   Errors print one line on stderr; the exit code is 1 (2 for a malformed command line).
 )";
 }
