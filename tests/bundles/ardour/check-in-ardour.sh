@@ -96,9 +96,9 @@ ardour preset
 presets="$HOME/.vst3/presets/$vendor/$name"
 [ -f "$presets/KORVA check.vstpreset" ] && [ -f "$presets/KORVA check after loading.vstpreset" ] \
     || fail "Ardour saved no preset files under $presets"
-# Known open issue: in Ardour 7.3 the plug-in's state after the load is not yet the preset's (the
-# values Ardour shows stay where they were moved to, and Ardour passes those on). The load must
-# finish; what it restores is reported until that is mended.
+# Known open issue: right after load_preset the plug-in holds the preset, but Ardour 7.3 then
+# passes its own, older control values back to it before the deferred "values changed" notice
+# arrives. The load must finish; what stays is reported until that is mended.
 cmp -s "$presets/KORVA check.vstpreset" "$presets/KORVA check after loading.vstpreset" \
     || echo "KNOWN ISSUE: the plug-in's state after Ardour's preset load differs from the preset"
 for n in "${names[@]}"; do
