@@ -94,11 +94,14 @@ done
 
 ardour preset
 presets="$HOME/.vst3/presets/$vendor/$name"
-[ -f "$presets/KORVA check.vstpreset" ] && [ -f "$presets/KORVA check after loading.vstpreset" ] \
+[ -f "$presets/KORVA check.vstpreset" ] && [ -f "$presets/KORVA check right after loading.vstpreset" ] \
+    && [ -f "$presets/KORVA check after loading.vstpreset" ] \
     || fail "Ardour saved no preset files under $presets"
-# Known open issue: right after load_preset the plug-in holds the preset, but Ardour 7.3 then
-# passes its own, older control values back to it before the deferred "values changed" notice
-# arrives. The load must finish; what stays is reported until that is mended.
+cmp -s "$presets/KORVA check.vstpreset" "$presets/KORVA check right after loading.vstpreset" \
+    || fail "right after Ardour's preset load the plug-in's state is not the preset's"
+# Known open issue: in some runs Ardour 7.3 passes its own, older control values back to the
+# plug-in after the load, before the deferred "values changed" notice reaches it. Reported until
+# that is mended.
 cmp -s "$presets/KORVA check.vstpreset" "$presets/KORVA check after loading.vstpreset" \
     || echo "KNOWN ISSUE: the plug-in's state after Ardour's preset load differs from the preset"
 for n in "${names[@]}"; do

@@ -6,8 +6,8 @@
 --   export: open that session and export two seconds of it as WAV into KORVA_EXPORT_DIR.
 --   reload: open that session and print the values the plug-in came back with.
 --   preset: open that session, save the plug-in's values as a preset, move every value, load
---           the preset, print the values Ardour shows then and save the plug-in's state as a
---           second preset, which must equal the first.
+--           the preset, save the plug-in's state at once as a second preset (which must equal
+--           the first), then print the values Ardour shows and save the state once more.
 
 local function out(...) print(table.concat({ ... }, "|")) io.stdout:flush() end
 local function fail(message) io.stderr:write("ardour check: " .. message .. "\n") os.exit(1) end
@@ -122,6 +122,8 @@ elseif phase == "preset" then
   out("loading")
   if not plugin:load_preset(record) then fail("Ardour could not load the preset") end
   out("loaded")
+  local right = plugin:save_preset("KORVA check right after loading")
+  if right == nil or right.uri == nil or right.uri == "" then fail("Ardour could not save the preset after loading") end
   -- The plug-in tells Ardour that its values changed once load_preset has returned; Ardour takes
   -- the new values then. Wait for that (up to two seconds) before reading them.
   local function moved()
