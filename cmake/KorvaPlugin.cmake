@@ -1,8 +1,17 @@
+include(${CMAKE_CURRENT_LIST_DIR}/KorvaJucePatches.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/KorvaArdourCheck.cmake)
+
+# The maker's web address and e-mail, which the VST3 factory reports to hosts; empty unless set.
+set(KORVA_COMPANY_WEBSITE "" CACHE STRING "The maker's web address, reported by every bundle's VST3 factory")
+set(KORVA_COMPANY_EMAIL "" CACHE STRING "The maker's e-mail address, reported by every bundle's VST3 factory")
+
 # korva_add_vst3_plugin(<target>
 #     PRODUCT_NAME <name>            e.g. "KORVA Quib"
 #     PLUGIN_CODE <four chars>       e.g. QUIB
 #     [COMPANY_NAME <name>]          default "Varnow Audio"
 #     [MANUFACTURER_CODE <chars>]    default VARN
+#     [COMPANY_WEBSITE <url>]        default KORVA_COMPANY_WEBSITE (empty unless set)
+#     [COMPANY_EMAIL <address>]      default KORVA_COMPANY_EMAIL (empty unless set)
 #     [BUNDLE_ID <id>]               default com.VarnowAudio.<product name without spaces>
 #     [VERSION <x.y.z>]              default the project version
 #     [VST3_CATEGORIES <cat>...]     default Fx
@@ -19,12 +28,13 @@
 # JUCE_PLUGINHOST_* switches, ...) that the framework re-exports from the shared code's own
 # compile definitions, which include korva_juce's INTERFACE definitions transitively.
 #
-# Nothing is copied into the user's plug-in folders. The bundle's path is set as the target
+# Trees built without sanitizers also get a CTest test that runs the bundle in Ardour
+# (cmake/KorvaArdourCheck.cmake). Nothing is copied into the user's plug-in folders. The bundle's path is set as the target
 # property KORVA_VST3_BUNDLE on <target> and in the variable <target>_VST3_BUNDLE; it may hold a
 # generator expression, so use it in generator contexts (add_test, compile definitions).
 function(korva_add_vst3_plugin target)
     cmake_parse_arguments(ARG ""
-        "PRODUCT_NAME;PLUGIN_CODE;COMPANY_NAME;MANUFACTURER_CODE;BUNDLE_ID;VERSION;AAX_IDENTIFIER"
+        "PRODUCT_NAME;PLUGIN_CODE;COMPANY_NAME;COMPANY_WEBSITE;COMPANY_EMAIL;MANUFACTURER_CODE;BUNDLE_ID;VERSION;AAX_IDENTIFIER"
         "VST3_CATEGORIES;AAX_CATEGORIES;SOURCES;LIBRARIES" ${ARGN})
 
     foreach(required PRODUCT_NAME PLUGIN_CODE)
@@ -51,6 +61,16 @@ function(korva_add_vst3_plugin target)
         set(ARG_BUNDLE_ID "com.${company_id}.${product_id}")
     endif()
 
+    set(contact_options)
+    foreach(contact WEBSITE EMAIL)
+        if(NOT ARG_COMPANY_${contact})
+            set(ARG_COMPANY_${contact} "${KORVA_COMPANY_${contact}}")
+        endif()
+        if(ARG_COMPANY_${contact})
+            list(APPEND contact_options COMPANY_${contact} "${ARG_COMPANY_${contact}}")
+        endif()
+    endforeach()
+
     set(formats VST3)
     set(aax_options)
     if(KORVA_AAX_SDK_PATH AND ARG_AAX_IDENTIFIER)
@@ -64,6 +84,7 @@ function(korva_add_vst3_plugin target)
     juce_add_plugin(${target}
         PRODUCT_NAME "${ARG_PRODUCT_NAME}"
         COMPANY_NAME "${ARG_COMPANY_NAME}"
+        ${contact_options}
         BUNDLE_ID "${ARG_BUNDLE_ID}"
         VERSION "${ARG_VERSION}"
         PLUGIN_MANUFACTURER_CODE ${ARG_MANUFACTURER_CODE}
@@ -77,6 +98,7 @@ function(korva_add_vst3_plugin target)
         IS_MIDI_EFFECT FALSE
         EDITOR_WANTS_KEYBOARD_FOCUS FALSE
         COPY_PLUGIN_AFTER_BUILD FALSE)
+    korva_use_patched_juce_modules(${target}_VST3)
 
     if(ARG_SOURCES)
         target_sources(${target} PRIVATE ${ARG_SOURCES})
@@ -86,5 +108,6 @@ function(korva_add_vst3_plugin target)
 
     set(bundle "$<TARGET_GENEX_EVAL:${target}_VST3,$<TARGET_PROPERTY:${target}_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
     set_target_properties(${target} PROPERTIES KORVA_VST3_BUNDLE "${bundle}")
+    korva_add_ardour_check(${target} "${bundle}")
     set(${target}_VST3_BUNDLE "${bundle}" PARENT_SCOPE)
 endfunction()

@@ -2,7 +2,7 @@
 # The test command: installs what is missing, configures, builds and runs every test.
 # Tests run from a sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) under a
 # virtual display; the optimised build is made as well, and its benchmarks run once, briefly,
-# so that they keep building and running.
+# so that they keep building and running, and every optimised bundle is checked in Ardour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,3 +28,7 @@ for bench in build/release/benchmarks/korva_benchmarks build/release/benchmarks/
     "$bench" --benchmark_min_time=0.01 >> build/release/benchmarks.txt
 done
 echo "Benchmarks ran once; results in build/release/benchmarks.txt"
+
+# Every optimised bundle in a real Linux DAW: Debian's Ardour 7, headless (its tests live in the
+# optimised tree, since Ardour cannot load bundles built with the sanitizers).
+ctest --test-dir build/release -L ardour --output-on-failure

@@ -36,12 +36,14 @@ std::vector<std::string> HostRun::toolErrors() const
     return lines;
 }
 
-HostRun runHost (const std::vector<std::string>& arguments)
+namespace
+{
+HostRun runProgram (const char* executable, const std::vector<std::string>& arguments)
 {
     const ScratchFolder streams;
     const auto outPath = streams.path ("stdout"), errPath = streams.path ("stderr");
 
-    std::vector<std::string> all { KORVA_HOST_EXECUTABLE };
+    std::vector<std::string> all { executable };
     all.insert (all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& argument : all)
@@ -73,6 +75,14 @@ HostRun runHost (const std::vector<std::string>& arguments)
     run.out = slurp (outPath);
     run.err = slurp (errPath);
     return run;
+}
+} // namespace
+
+HostRun runHost (const std::vector<std::string>& arguments) { return runProgram (KORVA_HOST_EXECUTABLE, arguments); }
+
+HostRun runCountingHost (const std::vector<std::string>& arguments)
+{
+    return runProgram (KORVA_HOST_COUNTING_EXECUTABLE, arguments);
 }
 
 juce::var parseJson (const HostRun& run)

@@ -22,6 +22,10 @@ struct HostRun
 
 HostRun runHost (const std::vector<std::string>& arguments);
 
+/** The same, with korva-host-counting, the host that counts the allocator calls of the plug-in
+    it loads. */
+HostRun runCountingHost (const std::vector<std::string>& arguments);
+
 /** The JSON that a run printed on stdout; a parse failure is a test failure. */
 juce::var parseJson (const HostRun& run);
 

@@ -12,6 +12,9 @@ namespace Commands
     int render (const juce::StringArray& arguments);
     int state (const juce::StringArray& arguments);
     int editor (const juce::StringArray& arguments);
+    int blocks (const juce::StringArray& arguments);
+    int restoreCalls (const juce::StringArray& arguments);
+    int levels (const juce::StringArray& arguments);
 
     /** The usage text, one sub-command per paragraph. */
     juce::String usage();

@@ -97,6 +97,10 @@ juce::AudioProcessorParameter& ParameterTable::find (const juce::String& identif
             return *parameter;
         known.add (identifierOf (*parameter));
     }
+    // A host that shows only names (Ardour's scripts) refers to a parameter by its name.
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (1024) == identifier)
+            return *parameter;
     throw HostError ("unknown parameter '" + identifier.toStdString() + "' (the plug-in has: "
                      + known.joinIntoString (", ").toStdString() + ")");
 }
@@ -108,6 +112,15 @@ float ParameterTable::normalisedValueFor (juce::AudioProcessorParameter& paramet
     const auto quotedId = "'" + identifier.toStdString() + "'";
     if (text.isEmpty())
         throw HostError ("no value given for parameter " + quotedId);
+
+    if (text.startsWithChar ('@'))
+    {
+        // A host's own normalised value, as automation lanes and scripts hold it.
+        const auto normalised = leadingNumber (text.substring (1));
+        if (! normalised || *normalised < 0.0 || *normalised > 1.0)
+            throw HostError ("parameter " + quotedId + ": '" + text.toStdString() + "' is not @ and a value from 0 to 1");
+        return (float) *normalised;
+    }
 
     if (const int steps = listedSteps (parameter); steps > 0)
     {

@@ -30,8 +30,29 @@ juce::String Commands::usage()
       when --feed-audio is given), optionally resizes it and writes what the screen shows
       as PNG. Needs an X display: xvfb-run -a korva-host editor ...
 
+  blocks <bundle> [--blocks 10000] [--max-block 2048] [--rate 48000] [--seed N] [--set id=value ...]
+         [--json]
+      Processes that many blocks of random noise, each of a random size up to --max-block, in
+      real-time mode, changing a random parameter to a random value before every third block.
+      korva-host-counting also reports the allocator calls made on the processing thread
+      inside the plug-in's process calls (the plain host cannot count them), after one block of
+      silence that lets the framework's hosting side size its buffers.
+
+  restore-calls <bundle> --load file [--wait-ms 2000] [--json]
+      Loads the bundle through the VST3 interfaces alone, without the framework's hosting,
+      restores a file saved by `state --save` as a host loads a preset (component setState,
+      controller setComponentState and setState) and lists every call the plug-in made into
+      the host's component handler, marking those made from inside one of these calls. Then
+      waits for the "parameter values changed" notice and prints the parameters as the
+      controller reports them. Exit code 4 when the plug-in called the host re-entrantly.
+
+  levels <file.wav> [--json]
+      The peak and RMS levels of a WAV file (all channels), e.g. another host's render.
+
   --set takes the parameter's textual identifier (or VST3 id) and a value in the
-  parameter's own terms: a value text such as "Fish" or "On", or a number such as 50 or -6.
+  parameter's own terms: a value text such as "Fish" or "On", or a number such as 50 or -6;
+  or @ and the normalised value from 0 to 1, as a host stores it (mode=@1). A parameter's
+  name (as a host shows it) serves as identifier too.
   Errors print one line on stderr; the exit code is 1 (2 for a malformed command line).
 )";
 }
