@@ -106,6 +106,12 @@ TEST (QuibBundle, RandomBlobsChangeNothing)
     SCOPED_TRACE ("seed " + std::to_string (seed));
     std::mt19937 rng (seed);
 
+    // One host run loads the saved record and then every random blob: each blob that changed a
+    // value would leave it changed, since the blobs after it change nothing. Only on a failure
+    // is every blob loaded on its own, to name the one that changed something.
+    std::vector<std::string> paths;
+    std::vector<std::string> arguments { "--load", record };
+
     for (int blob = 0; blob < 20; ++blob)
     {
         juce::MemoryBlock bytes ((size_t) std::uniform_int_distribution<int> (1, 600) (rng));
@@ -117,14 +123,25 @@ TEST (QuibBundle, RandomBlobsChangeNothing)
         tampered.getChildByName ("IComponent")->addTextElement (bytes.toBase64Encoding());
         juce::MemoryBlock tamperedBytes;
         juce::AudioProcessor::copyXmlToBinary (tampered, tamperedBytes);
-        const auto path = folder.path ("random-" + std::to_string (blob));
-        ASSERT_TRUE (juce::File (path).replaceWithData (tamperedBytes.getData(), tamperedBytes.getSize()));
-
-        // The saved values first, then the random blob: it must leave them as they were.
-        const auto after = stateAfter ({ "--load", record, "--load", path });
-        for (auto* id : { "mode", "amount", "rise", "fall" })
-            ASSERT_EQ (parameterWithId (after, id)["value"], parameterWithId (saved, id)["value"]) << id << " blob " << blob;
+        paths.push_back (folder.path ("random-" + std::to_string (blob)));
+        ASSERT_TRUE (juce::File (paths.back()).replaceWithData (tamperedBytes.getData(), tamperedBytes.getSize()));
+        arguments.insert (arguments.end(), { "--load", paths.back() });
     }
+
+    const auto keepsSavedValues = [&saved] (const juce::var& after)
+    {
+        for (auto* id : { "mode", "amount", "rise", "fall" })
+            if (parameterWithId (after, id)["value"] != parameterWithId (saved, id)["value"])
+                return false;
+        return true;
+    };
+
+    if (keepsSavedValues (stateAfter (arguments)))
+        return;
+
+    for (size_t blob = 0; blob < paths.size(); ++blob)
+        EXPECT_TRUE (keepsSavedValues (stateAfter ({ "--load", record, "--load", paths[blob] }))) << "blob " << blob;
+    ADD_FAILURE() << "the saved values did not survive the random blobs";
 }
 
 TEST (QuibBundle, SilenceInGivesSilenceOutAndMusicGetsItsTexture)
