@@ -121,10 +121,15 @@ void NoiseTextureEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     jassert (buffer.getNumChannels() >= 2 && buffer.getNumSamples() <= noiseBuffer.getNumSamples());
 
+    // Every stage moves on by the host's block alone, so a host that delivers blocks shorter than
+    // it prepared for hears the same texture as one that delivers whole blocks.
+    const auto n = buffer.getNumSamples();
+    if (n == 0)
+        return;
+
     if (noisePlacement == 0)
         renderNoise (buffer);
 
-    const auto n = buffer.getNumSamples();
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
@@ -159,33 +164,35 @@ void NoiseTextureEngine::process (juce::AudioBuffer<float>& buffer) noexcept
     if (noisePlacement == 1)
         renderNoise (buffer);
 
-    detectorBuffer.clear();
+    detectorBuffer.clear (0, n);
 }
 
 void NoiseTextureEngine::renderNoise (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto n = buffer.getNumSamples();
-    const auto blockSize = noiseBuffer.getNumSamples();
 
-    player.render (noiseBuffer);
+    // The first n samples of the noise buffer; the rest is never rendered or read.
+    juce::AudioBuffer<float> noise (noiseBuffer.getArrayOfWritePointers(), noiseBuffer.getNumChannels(), n);
+
+    player.render (noise);
     noiseGain.setGainLinear (levelFactor * shapedAmount);
-    noiseGain.process (noiseBuffer);
+    noiseGain.process (noise);
 
     detectorBuffer.copyFrom (0, 0, buffer, 0, 0, n);
     detectorBuffer.copyFrom (1, 0, buffer, 1, 0, n);
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        auto* detector = detectorBuffer.getWritePointer (ch);
-        for (int i = 0; i < blockSize; ++i)
-            detector[i] = detectorShelf.processSample (detector[i], ch);
+        auto* d = detectorBuffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            d[i] = detectorShelf.processSample (d[i], ch);
     }
 
-    detectorBuffer.applyGain (50.118725f);
-    noiseBuffer.applyGain (modeLevel);
+    detectorBuffer.applyGain (0, n, 50.118725f);
+    noise.applyGain (modeLevel);
 
-    auto* noiseLeft = noiseBuffer.getWritePointer (0);
-    auto* noiseRight = noiseBuffer.getWritePointer (1);
+    auto* noiseLeft = noise.getWritePointer (0);
+    auto* noiseRight = noise.getWritePointer (1);
     const auto* detectorLeft = detectorBuffer.getReadPointer (0);
     const auto* detectorRight = detectorBuffer.getReadPointer (1);
 
@@ -196,6 +203,6 @@ void NoiseTextureEngine::renderNoise (juce::AudioBuffer<float>& buffer) noexcept
         noiseRight[i] *= e;
     }
 
-    buffer.addFrom (0, 0, noiseBuffer, 0, 0, n);
-    buffer.addFrom (1, 0, noiseBuffer, 1, 0, n);
+    buffer.addFrom (0, 0, noise, 0, 0, n);
+    buffer.addFrom (1, 0, noise, 1, 0, n);
 }

@@ -191,21 +191,171 @@ TEST (NoiseTextureEngine, NegativeOrNanLevelSilencesTheNoise)
     }
 }
 
-TEST (NoiseTextureEngine, ShortBlocksStillAdvanceTheRecordingByAPreparedBlock)
+TEST (NoiseTextureEngine, ABlockAdvancesTheRecordingByItsOwnLength)
 {
     NoiseTextureEngine engine;
     engine.prepare (rate, 512, 2);
     engine.setMode (0);
-    for (int n : { 100, 0, 512 })
+    for (int n : { 100, 0, 512, 1 })
     {
         const auto before = engine.getPlayer().getPosition();
         juce::AudioBuffer<float> block (2, n);
         block.clear();
         engine.setNoisePlacement (1);
         engine.process (block);
-        EXPECT_EQ (engine.getPlayer().getPosition() - before, 512.0) << n;
+        EXPECT_EQ (engine.getPlayer().getPosition() - before, (double) n) << n;
     }
 }
+
+namespace
+{
+/** How a test splits each prepared-size block into host blocks. */
+enum class Split
+{
+    sixtyFour,
+    single,
+    random
+};
+
+struct SplitCase
+{
+    int mode;
+    Split split;
+};
+
+std::string describe (const SplitCase& row)
+{
+    const char* names[] = { "Blocks64", "Blocks1", "RandomBlocks" };
+    return "Mode" + std::to_string (row.mode) + names[(int) row.split];
+}
+
+std::string splitName (const ::testing::TestParamInfo<SplitCase>& info) { return describe (info.param); }
+
+void PrintTo (const SplitCase& row, std::ostream* out) { *out << describe (row); }
+
+/** Engines prepared for long blocks, shared by the cases below: decoding is slow under the
+    sanitizers, and prepare followed by the same setters leaves two engines in the same state. */
+struct LongBlockEngines
+{
+    static constexpr int prepared = 2048;
+    NoiseTextureEngine whole, split;
+};
+std::unique_ptr<LongBlockEngines> longBlockEngines;
+
+struct LongBlockEnvironment : ::testing::Environment
+{
+    void TearDown() override { longBlockEngines.reset(); }
+};
+const auto* const longBlockEnvironment = ::testing::AddGlobalTestEnvironment (new LongBlockEnvironment);
+
+/** A seeded tone burst and noise mix whose level moves, so the envelope rises and falls. */
+juce::AudioBuffer<float> movingInput (int length, std::mt19937& rng)
+{
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    juce::AudioBuffer<float> input (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto t = (double) i / 48000.0;
+        const auto level = 0.3f * (float) std::pow (std::sin (juce::MathConstants<double>::pi * t * 7.0), 2.0);
+        const auto tone = (float) std::sin (juce::MathConstants<double>::twoPi * 330.0 * t);
+        input.setSample (0, i, level * (0.8f * tone + 0.2f * noise (rng)));
+        input.setSample (1, i, level * (0.6f * tone + 0.3f * noise (rng)));
+    }
+    return input;
+}
+} // namespace
+
+struct HostBlocksShorterThanPrepared : ::testing::TestWithParam<SplitCase>
+{
+};
+
+TEST_P (HostBlocksShorterThanPrepared, GiveTheOutputOfPreparedSizeBlocks)
+{
+    if (longBlockEngines == nullptr)
+        longBlockEngines = std::make_unique<LongBlockEngines>();
+
+    constexpr int prepared = LongBlockEngines::prepared;
+    constexpr int blocks = 6;
+    const auto seed = std::random_device {}();
+    SCOPED_TRACE ("seed " + std::to_string (seed));
+    std::mt19937 rng (seed);
+
+    const auto input = movingInput (prepared * blocks, rng);
+    juce::AudioBuffer<float> whole (input), split (input);
+
+    for (auto* e : { &longBlockEngines->whole, &longBlockEngines->split })
+    {
+        e->prepare (48000, prepared, 2);
+        e->setEnvelopeLimits (1.0f, 1.0f);
+        e->reset (true);
+        e->setMode ((unsigned) GetParam().mode);
+    }
+
+    // The settings change between prepared blocks, where both runs have a block boundary.
+    auto run = [] (NoiseTextureEngine& engine, juce::AudioBuffer<float>& buffer, int start, int n, int block)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), 2, start, n);
+        engine.setFilterTargets (21500.0f, 10.0f);
+        engine.setNoisePlacement (1);
+        engine.setAmount (block < 3 ? 1.0f : 0.4f);
+        engine.setRiseFall (block < 4 ? 20.0f : 150.0f, 36.0f);
+        engine.setLevel (block < 2 ? 1.0f : 1.3f);
+        engine.process (piece);
+    };
+
+    std::uniform_int_distribution<int> randomLength (0, prepared);
+    for (int block = 0; block < blocks; ++block)
+    {
+        run (longBlockEngines->whole, whole, block * prepared, prepared, block);
+
+        for (int done = 0; done < prepared;)
+        {
+            auto n = GetParam().split == Split::sixtyFour ? 64 : GetParam().split == Split::single ? 1 : randomLength (rng) / 4;
+            if (GetParam().split == Split::random && randomLength (rng) < 200)
+                n = 0; // zero-length blocks now and then
+            n = juce::jmin (n, prepared - done);
+            run (longBlockEngines->split, split, block * prepared + done, n, block);
+            done += n;
+        }
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < whole.getNumSamples(); ++i)
+            ASSERT_EQ (split.getSample (ch, i), whole.getSample (ch, i)) << "channel " << ch << " sample " << i;
+
+    // The comparison means something only if noise was added: the same input with amount 0. Both
+    // engines run it, so that the next case finds them with the same history.
+    juce::AudioBuffer<float> dry;
+    for (auto* e : { &longBlockEngines->whole, &longBlockEngines->split })
+    {
+        e->prepare (48000, prepared, 2);
+        e->reset (true);
+        e->setMode ((unsigned) GetParam().mode);
+        dry.makeCopyOf (input);
+        for (int block = 0; block < blocks; ++block)
+        {
+            juce::AudioBuffer<float> piece (dry.getArrayOfWritePointers(), 2, block * prepared, prepared);
+            e->setFilterTargets (21500.0f, 10.0f);
+            e->setNoisePlacement (1);
+            e->setAmount (0.0f);
+            e->process (piece);
+        }
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        dry.addFrom (ch, 0, whole, ch, 0, whole.getNumSamples(), -1.0f);
+    EXPECT_GT (dry.getRMSLevel (0, prepared, prepared * (blocks - 1)), 1.0e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryMode, HostBlocksShorterThanPrepared,
+                          ::testing::ValuesIn ([]
+                                               {
+                                                   std::vector<SplitCase> cases;
+                                                   for (int mode = 0; mode < 5; ++mode)
+                                                       for (auto split : { Split::sixtyFour, Split::single, Split::random })
+                                                           cases.push_back ({ mode, split });
+                                                   return cases;
+                                               }()),
+                          splitName);
 
 TEST (NoiseTextureEngine, PeakFilterStaysStableBelow43kHz)
 {
