@@ -203,11 +203,24 @@ void BM_QuibConstruct (benchmark::State& state)
     }
     state.counters["decoded_MB"] = decodedBytes / 1.0e6;
 }
+/** The part of construction that the recordings take: decoding all five. */
+void BM_QuibDecodeRecordings (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto player = std::make_unique<NoiseSamplePlayer>();
+        benchmark::DoNotOptimize (player.get());
+        state.PauseTiming();
+        player.reset();
+        state.ResumeTiming();
+    }
+}
 } // namespace
 
 BENCHMARK (BM_QuibProcessMusic)->Apply (modeArguments);
 BENCHMARK (BM_QuibProcessSilence)->Apply (silenceArguments);
 BENCHMARK (BM_QuibHostBlocks)->Apply (hostBlockArguments);
 BENCHMARK (BM_QuibConstruct)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_QuibDecodeRecordings)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
