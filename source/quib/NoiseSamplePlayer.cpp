@@ -40,7 +40,8 @@ std::uint32_t readLittleEndian32 (const std::uint8_t* p) noexcept
 int readLittleEndian16 (const std::uint8_t* p) noexcept { return (int) p[0] | (int) p[1] << 8; }
 
 /** Most of a decode's time goes into the first touch of tens of megabytes of fresh memory, page
-    by page; where the system offers it, the buffer asks for large pages instead. */
+    by page; where the system offers it, the buffer asks for large pages and has them mapped in
+    at once. */
 void adviseLargePages (juce::AudioBuffer<float>& buffer) noexcept
 {
 #if JUCE_LINUX && defined(MADV_HUGEPAGE)
@@ -50,8 +51,13 @@ void adviseLargePages (juce::AudioBuffer<float>& buffer) noexcept
     const auto start = (std::uintptr_t) buffer.getReadPointer (0);
     const auto end = (std::uintptr_t) (buffer.getReadPointer (buffer.getNumChannels() - 1) + buffer.getNumSamples());
     const auto alignedStart = (start + pageSize - 1) / pageSize * pageSize;
-    if (end > alignedStart)
-        ::madvise ((void*) alignedStart, end - alignedStart, MADV_HUGEPAGE);
+    if (end <= alignedStart)
+        return;
+    ::madvise ((void*) alignedStart, end - alignedStart, MADV_HUGEPAGE);
+ #ifdef MADV_POPULATE_WRITE
+    // One call maps the pages in, instead of one fault per page during the conversion.
+    ::madvise ((void*) alignedStart, end - alignedStart, MADV_POPULATE_WRITE);
+ #endif
 #else
     juce::ignoreUnused (buffer);
 #endif
