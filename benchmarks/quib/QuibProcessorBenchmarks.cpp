@@ -1,15 +1,31 @@
 // Cost of "KORVA Quib" per sample frame, per mode, on music-like input and on silence (where the
-// gate skips the engine), and the cost of constructing one processor.
+// gate skips the engine), with host blocks shorter than the prepared size, and the cost of
+// constructing one processor.
+//
+// Besides nanoseconds, every processing figure is also given in units of a plain reference loop
+// measured in the same run (ref_units): load on a shared machine and clock changes move both
+// alike, so the ratio compares across runs where the nanoseconds do not.
 
 #include "quib/P.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
+#include <algorithm>
 #include <string>
+
+#include <time.h>
 
 namespace
 {
+/** CPU time of this thread in nanoseconds: on a busy machine wall time also counts the time the
+    thread waited for a core, which differs between the two loops compared. */
+double threadNanoseconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1.0e9 + (double) now.tv_nsec;
+}
+
 /** A deterministic, music-like stereo signal: two detuned partial stacks with note envelopes,
     about -20 dBFS RMS. */
 void fillMusic (juce::AudioBuffer<float>& buffer, double sampleRate, long long startFrame)
@@ -29,47 +45,99 @@ void fillMusic (juce::AudioBuffer<float>& buffer, double sampleRate, long long s
     }
 }
 
-juce::AudioBuffer<float> makeInput (bool silent, double rate, int blockSize, int blocks)
+juce::AudioBuffer<float> makeInput (bool silent, double rate, int frames)
 {
-    juce::AudioBuffer<float> input (2, blockSize * blocks);
+    juce::AudioBuffer<float> input (2, frames);
     input.clear();
     if (! silent)
         fillMusic (input, rate, 0);
     return input;
 }
 
-void processBlocks (benchmark::State& state, bool silent)
+/** The yardstick of ref_units: a scalar transposed-direct-form-II biquad over two channels,
+    written the plain way (state in members, one channel after the other per sample). It is kept
+    for this purpose only and must never be tuned, or every figure in its units moves. */
+struct ReferenceBiquad
 {
-    const auto rate = (double) state.range (0);
-    const auto blockSize = (int) state.range (1);
-    const auto mode = (float) state.range (2);
+    // A 1 kHz low-pass at 48 kHz, Q 0.7071.
+    float b0 = 0.0039161f, b1 = 0.0078323f, b2 = 0.0039161f, a1 = -1.8153411f, a2 = 0.8310056f;
+    float s1[2] {}, s2[2] {};
+
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto* data = buffer.getWritePointer (ch);
+                const float x = data[i];
+                const float y = b0 * x + s1[ch];
+                s1[ch] = b1 * x - a1 * y + s2[ch];
+                s2[ch] = b2 * x - a2 * y;
+                data[i] = y;
+            }
+    }
+};
+
+/** Nanoseconds per frame of the reference loop, on the same input and with the same block
+    copies as the processor's loop; the fastest of a few runs, as the least disturbed one. */
+double referenceNsPerFrame (const juce::AudioBuffer<float>& input, int blockSize)
+{
+    ReferenceBiquad reference;
+    juce::AudioBuffer<float> block (2, blockSize);
+    const auto blocks = input.getNumSamples() / blockSize;
+    const auto framesPerRun = juce::jmax (blockSize * blocks, 1 << 16);
+    double best = 1.0e30;
+
+    for (int run = 0; run < 5; ++run)
+    {
+        const auto start = threadNanoseconds();
+        for (int done = 0, index = 0; done < framesPerRun; done += blockSize, index = (index + 1) % blocks)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input, ch, index * blockSize, blockSize);
+            reference.process (block);
+            benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
+        }
+        best = std::min (best, (threadNanoseconds() - start) / framesPerRun);
+    }
+    return best;
+}
+
+/** Prepares for `prepared` samples and feeds host blocks of `host` samples. */
+void processBlocks (benchmark::State& state, double rate, int prepared, int host, int mode, bool silent)
+{
     constexpr int blocks = 64;
 
     juce::ScopedJuceInitialiser_GUI framework;
     P p;
-    p.parameters.getParameter ("mode")->setValueNotifyingHost (p.parameters.getParameter ("mode")->convertTo0to1 (mode));
+    auto* modeParameter = p.parameters.getParameter ("mode");
+    modeParameter->setValueNotifyingHost (modeParameter->convertTo0to1 ((float) mode));
     p.parameters.getParameter ("amount")->setValueNotifyingHost (1.0f);
-    p.prepareToPlay (rate, blockSize);
+    p.prepareToPlay (rate, prepared);
 
-    const auto input = makeInput (silent, rate, blockSize, blocks);
-    juce::AudioBuffer<float> block (2, blockSize);
+    const auto input = makeInput (silent, rate, host * blocks);
+    juce::AudioBuffer<float> block (2, host);
     juce::MidiBuffer midi;
     int index = 0;
 
+    const auto start = threadNanoseconds();
     for (auto _ : state)
     {
         for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, input, ch, index * blockSize, blockSize);
+            block.copyFrom (ch, 0, input, ch, index * host, host);
         p.processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
         index = (index + 1) % blocks;
     }
+    const auto elapsed = threadNanoseconds() - start;
 
-    const auto frames = (double) state.iterations() * blockSize;
+    const auto frames = (double) state.iterations() * host;
     state.SetItemsProcessed ((int64_t) frames);
     state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // Seconds of audio per second of processing.
     state.counters["realtime_x"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
+    if (frames > 0.0)
+        state.counters["ref_units"] = elapsed / frames / referenceNsPerFrame (makeInput (false, rate, 512 * blocks), 512);
 }
 
 void modeArguments (benchmark::internal::Benchmark* b)
@@ -89,8 +157,29 @@ void silenceArguments (benchmark::internal::Benchmark* b)
     b->ArgNames ({ "rate", "block", "mode" });
 }
 
-void BM_QuibProcessMusic (benchmark::State& state) { processBlocks (state, false); }
-void BM_QuibProcessSilence (benchmark::State& state) { processBlocks (state, true); }
+/** Hosts that prepare for a large block and then deliver smaller ones. */
+void hostBlockArguments (benchmark::internal::Benchmark* b)
+{
+    for (auto [prepared, host] : { std::pair { 64, 64 }, { 512, 64 }, { 2048, 64 }, { 2048, 512 } })
+        for (int mode = 0; mode < 5; ++mode)
+            b->Args ({ 48000, prepared, host, mode });
+    b->ArgNames ({ "rate", "prepared", "host", "mode" });
+}
+
+void BM_QuibProcessMusic (benchmark::State& state)
+{
+    processBlocks (state, (double) state.range (0), (int) state.range (1), (int) state.range (1), (int) state.range (2), false);
+}
+
+void BM_QuibProcessSilence (benchmark::State& state)
+{
+    processBlocks (state, (double) state.range (0), (int) state.range (1), (int) state.range (1), (int) state.range (2), true);
+}
+
+void BM_QuibHostBlocks (benchmark::State& state)
+{
+    processBlocks (state, (double) state.range (0), (int) state.range (1), (int) state.range (2), (int) state.range (3), false);
+}
 
 void BM_QuibConstruct (benchmark::State& state)
 {
@@ -114,10 +203,24 @@ void BM_QuibConstruct (benchmark::State& state)
     }
     state.counters["decoded_MB"] = decodedBytes / 1.0e6;
 }
+/** The part of construction that the recordings take: decoding all five. */
+void BM_QuibDecodeRecordings (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto player = std::make_unique<NoiseSamplePlayer>();
+        benchmark::DoNotOptimize (player.get());
+        state.PauseTiming();
+        player.reset();
+        state.ResumeTiming();
+    }
+}
 } // namespace
 
 BENCHMARK (BM_QuibProcessMusic)->Apply (modeArguments);
 BENCHMARK (BM_QuibProcessSilence)->Apply (silenceArguments);
+BENCHMARK (BM_QuibHostBlocks)->Apply (hostBlockArguments);
 BENCHMARK (BM_QuibConstruct)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_QuibDecodeRecordings)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -5,7 +5,23 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #define KORVA_DECODE_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define KORVA_DECODE_SSE2 0
+#endif
+
+#if JUCE_LINUX
+ #include <sys/mman.h>
+ #include <unistd.h>
+#endif
 
 NoiseSamplePlayer::NoiseSamplePlayer()
 {
@@ -16,10 +32,142 @@ NoiseSamplePlayer::NoiseSamplePlayer()
     }
 }
 
+namespace
+{
+std::uint32_t readLittleEndian32 (const std::uint8_t* p) noexcept
+{
+    return (std::uint32_t) p[0] | (std::uint32_t) p[1] << 8 | (std::uint32_t) p[2] << 16 | (std::uint32_t) p[3] << 24;
+}
+
+int readLittleEndian16 (const std::uint8_t* p) noexcept { return (int) p[0] | (int) p[1] << 8; }
+
+/** Most of a decode's time goes into the first touch of tens of megabytes of fresh memory, page
+    by page; where the system offers it, the buffer asks for large pages and has them mapped in
+    at once. */
+void adviseLargePages (juce::AudioBuffer<float>& buffer) noexcept
+{
+#if JUCE_LINUX && defined(MADV_HUGEPAGE)
+    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
+        return;
+    const auto pageSize = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
+    const auto start = (std::uintptr_t) buffer.getReadPointer (0);
+    const auto end = (std::uintptr_t) (buffer.getReadPointer (buffer.getNumChannels() - 1) + buffer.getNumSamples());
+    const auto alignedStart = (start + pageSize - 1) / pageSize * pageSize;
+    if (end <= alignedStart)
+        return;
+    ::madvise ((void*) alignedStart, end - alignedStart, MADV_HUGEPAGE);
+ #ifdef MADV_POPULATE_WRITE
+    // One call maps the pages in, instead of one fault per page during the conversion.
+    ::madvise ((void*) alignedStart, end - alignedStart, MADV_POPULATE_WRITE);
+ #endif
+#else
+    juce::ignoreUnused (buffer);
+#endif
+}
+
+/** Decodes a plain 16-bit PCM RIFF WAVE in one pass over its bytes, to the same floats as the
+    framework's reader (sample / 32768). Returns false, touching nothing, for anything else (other
+    formats, extensible headers, damaged or truncated chunks), which the framework's reader then
+    handles as before. */
+bool decodePcm16Wav (const std::uint8_t* bytes, size_t size, NoiseSlot& slot)
+{
+    if (size < 12 || std::memcmp (bytes, "RIFF", 4) != 0 || std::memcmp (bytes + 8, "WAVE", 4) != 0)
+        return false;
+
+    const auto riffEnd = std::min (size, (size_t) readLittleEndian32 (bytes + 4) + 8);
+    int format = 0, channels = 0, blockAlign = 0, bits = 0;
+    std::uint32_t rate = 0;
+    const std::uint8_t* data = nullptr;
+    size_t dataBytes = 0;
+
+    for (size_t pos = 12; pos + 8 <= riffEnd;)
+    {
+        const auto* chunk = bytes + pos;
+        const size_t length = readLittleEndian32 (chunk + 4);
+        if (length > riffEnd - (pos + 8))
+            return false;
+
+        if (std::memcmp (chunk, "fmt ", 4) == 0)
+        {
+            if (length < 16)
+                return false;
+            format = readLittleEndian16 (chunk + 8);
+            channels = readLittleEndian16 (chunk + 10);
+            rate = readLittleEndian32 (chunk + 12);
+            blockAlign = readLittleEndian16 (chunk + 20);
+            bits = readLittleEndian16 (chunk + 22);
+        }
+        else if (std::memcmp (chunk, "data", 4) == 0 && data == nullptr)
+        {
+            data = chunk + 8;
+            dataBytes = length;
+        }
+
+        pos += 8 + length + (length & 1);
+    }
+
+    constexpr int pcm = 1;
+    if (format != pcm || bits != 16 || channels <= 0 || blockAlign != channels * 2 || rate == 0 || data == nullptr)
+        return false;
+
+    const auto frames = dataBytes / (size_t) blockAlign;
+    if (frames == 0 || frames > (size_t) std::numeric_limits<int>::max())
+        return false;
+
+    slot.sourceSampleRate = (double) rate;
+    slot.samples.setSize (channels, (int) frames);
+    adviseLargePages (slot.samples);
+
+    constexpr float scale = 1.0f / 32768.0f;
+    const auto sampleAt = [data] (size_t index) noexcept
+    { return (float) (std::int16_t) (data[2 * index] | data[2 * index + 1] << 8) * scale; };
+
+#if KORVA_DECODE_SSE2
+    if (channels == 2)
+    {
+        // The recordings' layout: four frames at a time, written past the cache (the buffer is far
+        // larger than any cache, and is not read again until playback), each channel aligned.
+        const auto scaleVector = _mm_set1_ps (scale);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* destination = slot.samples.getWritePointer (ch);
+            size_t frame = 0;
+            for (; frame < frames && ((std::uintptr_t) (destination + frame) & 15) != 0; ++frame)
+                destination[frame] = sampleAt (2 * frame + (size_t) ch);
+
+            for (; frame + 4 <= frames; frame += 4)
+            {
+                // Four frames as four 32-bit words, left in the low half of each, right in the high.
+                const auto words = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (data + 4 * frame));
+                const auto values = ch == 0 ? _mm_srai_epi32 (_mm_slli_epi32 (words, 16), 16) : _mm_srai_epi32 (words, 16);
+                _mm_stream_ps (destination + frame, _mm_mul_ps (_mm_cvtepi32_ps (values), scaleVector));
+            }
+
+            for (; frame < frames; ++frame)
+                destination[frame] = sampleAt (2 * frame + (size_t) ch);
+        }
+        _mm_sfence();
+        return true;
+    }
+#endif
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* destination = slot.samples.getWritePointer (ch);
+        for (size_t frame = 0; frame < frames; ++frame)
+            destination[frame] = sampleAt (frame * (size_t) channels + (size_t) ch);
+    }
+    return true;
+}
+} // namespace
+
 NoiseSlot NoiseSamplePlayer::loadSample (const void* data, int size)
 {
     NoiseSlot result;
     if (data == nullptr || size <= 0)
+        return result;
+
+    if (decodePcm16Wav (static_cast<const std::uint8_t*> (data), (size_t) size, result))
         return result;
 
     juce::WavAudioFormat wav;
@@ -90,11 +238,14 @@ int NoiseSamplePlayer::renderChannel (const juce::AudioBuffer<float>& source, in
     Vostrel::forEachPiece (numSamples, maxPiece, [&] (int done, int piece) {
         const auto needed = juce::jmin ((int) scratch.size(), (int) std::ceil ((double) piece * ratio) + 4);
 
-        for (int j = 0, index = readPosition; j < needed; ++j)
+        // At most two runs: up to the end of the recording, then from its start (more only for a
+        // recording shorter than a block).
+        for (int j = 0, index = readPosition; j < needed;)
         {
-            scratch[(size_t) j] = sourceData[index];
-            if (++index == length)
-                index = 0;
+            const auto run = juce::jmin (needed - j, length - index);
+            std::copy (sourceData + index, sourceData + index + run, scratch.data() + j);
+            j += run;
+            index = 0;
         }
 
         const auto consumed = interpolator.process (ratio, scratch.data(), destination + done, piece);

@@ -1,5 +1,7 @@
 #include "quib/NoiseTextureEngine.h"
 
+#include "foundation/dsp/StereoBiquad.h"
+
 #include <cmath>
 
 NoiseTextureEngine::NoiseTextureEngine()
@@ -121,81 +123,138 @@ void NoiseTextureEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     jassert (buffer.getNumChannels() >= 2 && buffer.getNumSamples() <= noiseBuffer.getNumSamples());
 
+    // Every stage moves on by the host's block alone, so a host that delivers blocks shorter than
+    // it prepared for hears the same texture as one that delivers whole blocks.
+    const auto n = buffer.getNumSamples();
+    if (n == 0)
+        return;
+
     if (noisePlacement == 0)
         renderNoise (buffer);
 
-    const auto n = buffer.getNumSamples();
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
-    for (int i = 0; i < n; ++i)
+    // While a cutoff glides the coefficients change from sample to sample; once every ramp has
+    // arrived they stand still, and the rest of the block runs through the chain with the filter
+    // states in registers.
+    int i = 0;
+    for (; i < n && filtersGlide(); ++i)
+        filterGlidingSample (left[i], right[i]);
+
+    if (i < n)
     {
-        lowPass.setCutoff (lowPassCutoff.getNextValue());
-
-        const auto p = peakLimit (peakFrequency.getNextValue());
-        if (p != peakFrequencyInUse)
-        {
-            peakFrequencyInUse = p;
-            peak.setParameters (p, peakQ, peakGainDb);
-        }
-
-        const auto h = highPassCutoff.getNextValue();
-        if ((double) h != highPassFrequencyInUse)
-            setHighPassFrequency (h);
-
-        float l = left[i], r = right[i];
-        lowPass.processSample (l, 0);
-        lowPass.processSample (r, 1);
-        l = peak.processSample (l, 0);
-        r = peak.processSample (r, 1);
-        l = (float) highPass1.processSample ((double) l, 0);
-        l = (float) highPass2.processSample ((double) l, 0);
-        r = (float) highPass1.processSample ((double) r, 1);
-        r = (float) highPass2.processSample ((double) r, 1);
-        left[i] = l;
-        right[i] = r;
+        applySettledCoefficients();
+        lowPass.processBlock (left + i, right + i, n - i);
+        filterPeakAndHighPass (left + i, right + i, n - i);
     }
 
     if (noisePlacement == 1)
         renderNoise (buffer);
 
-    detectorBuffer.clear();
+    detectorBuffer.clear (0, n);
+}
+
+bool NoiseTextureEngine::filtersGlide() const noexcept
+{
+    return lowPassCutoff.isSmoothing() || peakFrequency.isSmoothing() || highPassCutoff.isSmoothing();
+}
+
+void NoiseTextureEngine::filterGlidingSample (float& left, float& right) noexcept
+{
+    lowPass.setCutoff (lowPassCutoff.getNextValue());
+
+    const auto p = peakLimit (peakFrequency.getNextValue());
+    if (p != peakFrequencyInUse)
+    {
+        peakFrequencyInUse = p;
+        peak.setParameters (p, peakQ, peakGainDb);
+    }
+
+    const auto h = highPassCutoff.getNextValue();
+    if ((double) h != highPassFrequencyInUse)
+        setHighPassFrequency (h);
+
+    float l = left, r = right;
+    lowPass.processSample (l, 0);
+    lowPass.processSample (r, 1);
+    l = peak.processSample (l, 0);
+    r = peak.processSample (r, 1);
+    l = (float) highPass1.processSample ((double) l, 0);
+    l = (float) highPass2.processSample ((double) l, 0);
+    r = (float) highPass1.processSample ((double) r, 1);
+    r = (float) highPass2.processSample ((double) r, 1);
+    left = l;
+    right = r;
+}
+
+void NoiseTextureEngine::applySettledCoefficients() noexcept
+{
+    // What a gliding sample would do with the arrived values; afterwards nothing changes.
+    lowPass.setCutoff (lowPassCutoff.getTargetValue());
+
+    const auto p = peakLimit (peakFrequency.getTargetValue());
+    if (p != peakFrequencyInUse)
+    {
+        peakFrequencyInUse = p;
+        peak.setParameters (p, peakQ, peakGainDb);
+    }
+
+    const auto h = highPassCutoff.getTargetValue();
+    if ((double) h != highPassFrequencyInUse)
+        setHighPassFrequency (h);
+}
+
+void NoiseTextureEngine::filterPeakAndHighPass (float* left, float* right, int numSamples) noexcept
+{
+    Vostrel::StereoBiquad<float> peakSection (peak);
+    Vostrel::StereoBiquad<double> highPassSection1 (highPass1), highPassSection2 (highPass2);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = peakSection.process (Vostrel::FloatPair::load (left + i, right + i));
+        // Each high-pass section takes a widened float and its result is rounded back to float.
+        const auto h1 = highPassSection1.process (Vostrel::DoublePair::widen (x)).narrow();
+        const auto h2 = highPassSection2.process (Vostrel::DoublePair::widen (h1)).narrow();
+        h2.store (left + i, right + i);
+    }
+
+    peakSection.storeState (peak);
+    highPassSection1.storeState (highPass1);
+    highPassSection2.storeState (highPass2);
 }
 
 void NoiseTextureEngine::renderNoise (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto n = buffer.getNumSamples();
-    const auto blockSize = noiseBuffer.getNumSamples();
 
-    player.render (noiseBuffer);
+    // The first n samples of the noise buffer; the rest is never rendered or read.
+    juce::AudioBuffer<float> noise (noiseBuffer.getArrayOfWritePointers(), noiseBuffer.getNumChannels(), n);
+
+    player.render (noise);
     noiseGain.setGainLinear (levelFactor * shapedAmount);
-    noiseGain.process (noiseBuffer);
+    noiseGain.process (noise);
 
-    detectorBuffer.copyFrom (0, 0, buffer, 0, 0, n);
-    detectorBuffer.copyFrom (1, 0, buffer, 1, 0, n);
-
-    for (int ch = 0; ch < 2; ++ch)
+    // The detector: the block through the low shelf, +34 dB, both channels together.
+    auto* detectorLeft = detectorBuffer.getWritePointer (0);
+    auto* detectorRight = detectorBuffer.getWritePointer (1);
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
     {
-        auto* detector = detectorBuffer.getWritePointer (ch);
-        for (int i = 0; i < blockSize; ++i)
-            detector[i] = detectorShelf.processSample (detector[i], ch);
+        Vostrel::StereoBiquad<float> shelf (detectorShelf);
+        const auto detectorGain = Vostrel::FloatPair::broadcast (50.118725f);
+        for (int i = 0; i < n; ++i)
+            (shelf.process (Vostrel::FloatPair::load (left + i, right + i)) * detectorGain).store (detectorLeft + i, detectorRight + i);
+        shelf.storeState (detectorShelf);
     }
 
-    detectorBuffer.applyGain (50.118725f);
-    noiseBuffer.applyGain (modeLevel);
-
-    auto* noiseLeft = noiseBuffer.getWritePointer (0);
-    auto* noiseRight = noiseBuffer.getWritePointer (1);
-    const auto* detectorLeft = detectorBuffer.getReadPointer (0);
-    const auto* detectorRight = detectorBuffer.getReadPointer (1);
-
+    // Noise times the mode's level, times the envelope, added to the block.
+    const auto* noiseLeft = noise.getReadPointer (0);
+    const auto* noiseRight = noise.getReadPointer (1);
     for (int i = 0; i < n; ++i)
     {
         const auto e = envelope.processStereo (detectorLeft[i], detectorRight[i]);
-        noiseLeft[i] *= e;
-        noiseRight[i] *= e;
+        left[i] += noiseLeft[i] * modeLevel * e;
+        right[i] += noiseRight[i] * modeLevel * e;
     }
-
-    buffer.addFrom (0, 0, noiseBuffer, 0, 0, n);
-    buffer.addFrom (1, 0, noiseBuffer, 1, 0, n);
 }

@@ -1,4 +1,5 @@
 #include "quib/NoiseSamplePlayer.h"
+#include "quib/NoiseRecordings.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,52 @@ juce::MemoryBlock makeWav (int channels, int frames, double rate)
     }
     return block;
 }
+
+/** What the framework's WAV reader makes of the bytes: the reference for the player's decoding. */
+NoiseSlot readWithFramework (const void* data, size_t size)
+{
+    NoiseSlot slot;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::MemoryInputStream (data, size, false), true));
+    if (reader == nullptr)
+        return slot;
+    slot.sourceSampleRate = reader->sampleRate;
+    slot.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&slot.samples, 0, (int) reader->lengthInSamples, 0, true, true);
+    return slot;
+}
+
+void expectSameSlot (const NoiseSlot& actual, const NoiseSlot& expected, const std::string& what)
+{
+    ASSERT_EQ (actual.sourceSampleRate, expected.sourceSampleRate) << what;
+    ASSERT_EQ (actual.samples.getNumChannels(), expected.samples.getNumChannels()) << what;
+    ASSERT_EQ (actual.samples.getNumSamples(), expected.samples.getNumSamples()) << what;
+    for (int ch = 0; ch < expected.samples.getNumChannels(); ++ch)
+        ASSERT_EQ (std::memcmp (actual.samples.getReadPointer (ch), expected.samples.getReadPointer (ch),
+                                sizeof (float) * (size_t) expected.samples.getNumSamples()),
+                   0)
+            << what << ", channel " << ch;
+}
+
+/** A WAV of the given depth whose samples run through every 16-bit code, extremes included. */
+juce::MemoryBlock makeFullRangeWav (int channels, int bits)
+{
+    juce::MemoryBlock block;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (block, false), 48000.0, (unsigned) channels, bits, {}, 0));
+        constexpr int frames = 65536;
+        juce::AudioBuffer<int> data (channels, frames);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < frames; ++i)
+                data.getWritePointer (ch)[i] = ((i * (2 * ch + 1)) % 65536 - 32768) * 65536;
+        std::vector<const int*> channelData (data.getArrayOfReadPointers(), data.getArrayOfReadPointers() + channels);
+        channelData.push_back (nullptr); // the writer takes a null-terminated list
+        writer->write (channelData.data(), frames);
+    }
+    return block;
+}
 } // namespace
 
 TEST (NoiseSamplePlayer, DecodesTheFiveStereoRecordingsWithTheirFrameCounts)
@@ -51,6 +98,31 @@ TEST (NoiseSamplePlayer, DecodesTheFiveStereoRecordingsWithTheirFrameCounts)
         EXPECT_EQ (s.samples.getNumChannels(), 2) << slot;
         EXPECT_EQ (s.samples.getNumSamples(), frames[slot]) << slot;
         EXPECT_EQ (s.sourceSampleRate, 44100.0) << slot;
+    }
+}
+
+TEST (NoiseSamplePlayer, DecodesTheRecordingsToTheFrameworkReadersFloats)
+{
+    auto& player = sharedPlayer();
+    for (int slot = 0; slot < NoiseSamplePlayer::numSlots; ++slot)
+    {
+        const auto recording = NoiseRecordings::get (slot);
+        expectSameSlot (player.getSlot (slot), readWithFramework (recording.data, (size_t) recording.size), "slot " + std::to_string (slot));
+    }
+}
+
+TEST (NoiseSamplePlayer, DecodesOtherWavsAsTheFrameworkReaderDoes)
+{
+    // 16-bit files of one to three channels through every sample code, a 24-bit file, and a
+    // file cut short in its data.
+    for (auto [channels, bits, cut] : { std::tuple { 1, 16, 0 }, { 2, 16, 0 }, { 3, 16, 0 }, { 2, 24, 0 }, { 2, 16, 1001 } })
+    {
+        const auto what = std::to_string (channels) + " channels, " + std::to_string (bits) + " bits, cut " + std::to_string (cut);
+        const auto wav = makeFullRangeWav (channels, bits);
+        const auto size = wav.getSize() - (size_t) cut;
+        const auto slot = NoiseSamplePlayer::loadSample (wav.getData(), (int) size);
+        EXPECT_GT (slot.samples.getNumSamples(), 0) << what;
+        expectSameSlot (slot, readWithFramework (wav.getData(), size), what);
     }
 }
 

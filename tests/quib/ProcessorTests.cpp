@@ -250,6 +250,68 @@ TEST (QuibProcessor, BlockLongerThanPreparedIsProcessedInPreparedPieces)
             ASSERT_EQ (big.getSample (ch, i), reference.getSample (ch, i)) << ch << ":" << i;
 }
 
+TEST (QuibProcessor, HostBlocksShorterThanPreparedGiveThePreparedSizeOutput)
+{
+    // A host that prepares for 2048 samples and then delivers 64-sample or uneven blocks.
+    constexpr int prepared = 2048, length = prepared * 5;
+    const auto seed = std::random_device {}();
+    SCOPED_TRACE ("seed " + std::to_string (seed));
+    std::mt19937 rng (seed);
+    std::uniform_int_distribution<int> uneven (1, prepared);
+
+    P whole, split;
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> input (2, length);
+    fillSine (input, 0, 261.0, 0.3f);
+
+    for (int mode = 0; mode < 5; ++mode)
+        for (bool random : { false, true })
+        {
+            SCOPED_TRACE ("mode " + std::to_string (mode) + (random ? ", uneven blocks" : ", 64-sample blocks"));
+            for (auto* p : { &whole, &split })
+            {
+                setParameter (*p, "amount", 90.0f);
+                setParameter (*p, "mode", (float) mode);
+                p->prepareToPlay (48000.0, prepared);
+            }
+
+            juce::AudioBuffer<float> a (input), b (input);
+            for (int start = 0; start < length; start += prepared)
+            {
+                juce::AudioBuffer<float> piece (a.getArrayOfWritePointers(), 2, start, prepared);
+                whole.processBlock (piece, midi);
+            }
+            for (int start = 0; start < length;)
+            {
+                const auto n = juce::jmin (random ? uneven (rng) : 64, length - start);
+                juce::AudioBuffer<float> piece (b.getArrayOfWritePointers(), 2, start, n);
+                split.processBlock (piece, midi);
+                start += n;
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ (b.getSample (ch, i), a.getSample (ch, i)) << ch << ":" << i;
+
+            // Noise was added: the output differs from the same input at amount 0. Both run it, so
+            // that the next round finds them with the same history.
+            juce::AudioBuffer<float> dry;
+            for (auto* p : { &whole, &split })
+            {
+                setParameter (*p, "amount", 0.0f);
+                p->prepareToPlay (48000.0, prepared);
+                dry.makeCopyOf (input);
+                for (int start = 0; start < length; start += prepared)
+                {
+                    juce::AudioBuffer<float> piece (dry.getArrayOfWritePointers(), 2, start, prepared);
+                    p->processBlock (piece, midi);
+                }
+            }
+            dry.addFrom (0, 0, a, 0, 0, length, -1.0f);
+            EXPECT_GT (dry.getRMSLevel (0, 0, length), 1.0e-4f);
+        }
+}
+
 TEST_F (PreparedQuib, ZeroLengthAndNonFiniteBlocksStayFinite)
 {
     setParameter (p, "amount", 100.0f);

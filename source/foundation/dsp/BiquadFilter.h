@@ -57,6 +57,25 @@ public:
         s2[0] = s2[1] = T (0);
     }
 
+    /** The normalised coefficients and both channels' state, for loops that hold them in
+        registers over many samples while the coefficients stay fixed (StereoBiquad). */
+    struct Snapshot
+    {
+        T b0, b1, b2, a1, a2;
+        T s1[2], s2[2];
+    };
+
+    Snapshot getSnapshot() const noexcept { return { b0, b1, b2, a1, a2, { s1[0], s1[1] }, { s2[0], s2[1] } }; }
+
+    /** Takes back the state of both channels from such a loop. */
+    void setState (T left1, T right1, T left2, T right2) noexcept
+    {
+        s1[0] = left1;
+        s1[1] = right1;
+        s2[0] = left2;
+        s2[1] = right2;
+    }
+
 protected:
     struct Terms
     {

@@ -71,7 +71,8 @@ float EnvelopeFollower::RmsWindow::process (float x) noexcept
     sum -= ring[writeIndex];
     ring[writeIndex] = square;
     sum += square;
-    writeIndex = (writeIndex + 1) % length;
+    if (++writeIndex == length)
+        writeIndex = 0;
 
     // Adding and subtracting squares of different sizes leaves rounding error in the running sum,
     // and it accumulates: after minutes of loud material a quiet passage read many dB too high.
@@ -153,8 +154,18 @@ float EnvelopeFollower::process (float x) noexcept
     const float r = releaseRamp.getNextValue();
 
     const float rms = window.process (g * x);
-    const float n = rms > envelope ? std::max (a, 1.0f) : std::max (r, 1.0f);
-    const float c = std::exp (-1.0f / n);
+    const bool rising = rms > envelope;
+    const float n = rising ? std::max (a, 1.0f) : std::max (r, 1.0f);
+
+    // The times stand still for long stretches: each direction keeps the last factor it used.
+    auto& factor = rising ? riseFactor : fallFactor;
+    if (n != factor.samples)
+    {
+        factor.samples = n;
+        factor.coefficient = std::exp (-1.0f / n);
+    }
+
+    const float c = factor.coefficient;
     envelope += (1.0f - c) * (rms - envelope);
     return envelope;
 }

@@ -79,4 +79,12 @@ private:
     juce::SmoothedValue<float> releaseRamp;
     RmsWindow window;
     float envelope = 0.0f;
+
+    /** exp(-1 / samples) for the last time constant used; samples is never below 1. */
+    struct SmoothingFactor
+    {
+        float samples = -1.0f;
+        float coefficient = 0.0f;
+    };
+    SmoothingFactor riseFactor, fallFactor;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/dsp/BiquadFilter.h"
+#include "foundation/dsp/StereoPair.h"
 
 #include <vector>
 
@@ -33,10 +34,16 @@ public:
         sample = x;
     }
 
+    /** Runs a stereo block through every section with the present coefficients: the same
+        results as processSample for each sample and channel in turn, with the state kept in
+        registers and both channels together. For stretches where the cutoff stands still. */
+    void processBlock (float* left, float* right, int numSamples) noexcept;
+
     /** Clears every section's state; cutoff and coefficients stay. */
     void reset() noexcept;
 
 private:
+    void processBlockStaggered (float* left, float* right, int numSamples) noexcept;
     float effectiveCutoff() const noexcept;
     void configureSections();
 

@@ -267,3 +267,32 @@ TEST (EnvelopeSettings, ResetMatchesAFreshFollower)
     expectSameEnvelope (used, fresh, seed);
 }
 } // namespace
+
+TEST (EnvelopeResponse, EqualsTheStraightforwardFormBitForBit)
+{
+    // The follower keeps the last smoothing factor of each direction instead of taking exp on
+    // every sample; the envelope must be the one that exp on every sample gives.
+    const auto seed = std::random_device {}();
+    SCOPED_TRACE ("seed " + std::to_string (seed));
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+
+    constexpr double rate = 48000.0;
+    auto follower = settledFollower (rate, 30.0f, 90.0f);
+    EnvelopeFollower::RmsWindow window;
+    window.prepare ((int) std::ceil (rate * double (0.0226f)));
+    const auto attackSamples = (float) (rate * double (30.0f * 0.005f));
+    const auto releaseSamples = (float) (rate * double (90.0f * 0.005f));
+    float envelope = 0.0f;
+
+    for (int i = 0; i < 48000; ++i)
+    {
+        // Bursts and gaps, so the envelope turns between rising and falling often.
+        const auto level = (i / 700) % 3 == 0 ? 0.0f : 0.5f * (float) ((i / 300) % 4 + 1);
+        const auto x = level * noise (rng);
+        const auto rms = window.process (x);
+        const auto c = std::exp (-1.0f / (rms > envelope ? std::max (attackSamples, 1.0f) : std::max (releaseSamples, 1.0f)));
+        envelope += (1.0f - c) * (rms - envelope);
+        ASSERT_EQ (follower.process (x), envelope) << "sample " << i;
+    }
+}

@@ -171,3 +171,53 @@ TEST (LowPassBankState, ResetMatchesAFreshBankAndNaNCutoffsAreIgnored)
     EXPECT_EQ (run (used, input, 1), run (fresh, input, 1));
 }
 } // namespace
+
+TEST (LowPassBankBlock, EqualsSampleBySampleProcessingBitForBit)
+{
+    // Both channels through the block path and through processSample, in uneven pieces and
+    // across a cutoff change, from the same state.
+    const auto seed = std::random_device {}();
+    SCOPED_TRACE ("seed " + std::to_string (seed));
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::uniform_int_distribution<int> uneven (0, 300);
+
+    LowPassBank block (20000.0f), samples (20000.0f);
+    for (auto* bank : { &block, &samples })
+        bank->prepare (44100.0f, 512, 2);
+
+    std::vector<float> left (20000), right (20000);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = noise (rng);
+        right[i] = 0.5f * noise (rng);
+    }
+    auto expectedLeft = left, expectedRight = right;
+
+    for (int start = 0; start < (int) left.size();)
+    {
+        const auto n = std::min (uneven (rng), (int) left.size() - start);
+        if (start > 10000)
+            for (auto* bank : { &block, &samples })
+                bank->setCutoff (4000.0f);
+        block.processBlock (left.data() + start, right.data() + start, n);
+        for (int i = start; i < start + n; ++i)
+        {
+            samples.processSample (expectedLeft[(size_t) i], 0);
+            samples.processSample (expectedRight[(size_t) i], 1);
+        }
+        start += n;
+    }
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        ASSERT_EQ (left[i], expectedLeft[i]) << "left " << i;
+        ASSERT_EQ (right[i], expectedRight[i]) << "right " << i;
+    }
+
+    // An unprepared bank leaves the block unchanged.
+    LowPassBank unprepared (20000.0f);
+    auto untouched = left;
+    unprepared.processBlock (left.data(), right.data(), 100);
+    EXPECT_EQ (left, untouched);
+}
