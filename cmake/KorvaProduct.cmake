@@ -62,6 +62,11 @@ function(korva_add_product dir)
     juce_add_binary_data(${library}_resources HEADER_NAME BinaryData.h NAMESPACE BinaryData
         SOURCES ${ARG_RESOURCES})
     set_target_properties(${library}_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # The framework's step runs again only when its list of files changes; let it follow their
+    # contents too (an edited image, a regenerated recording). Its first source is its output.
+    get_target_property(resource_sources ${library}_resources SOURCES)
+    list(GET resource_sources 0 resource_output)
+    add_custom_command(OUTPUT ${resource_output} APPEND DEPENDS ${ARG_RESOURCES})
 
     add_library(${library} STATIC ${ARG_SOURCES})
     target_compile_definitions(${library} PUBLIC

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, configures, builds and runs every test.
+# The test command: installs what is missing, checks the format of the listed files, configures
+# (warnings in our own code are errors), builds and runs every test.
 # Tests run from a sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) under a
 # virtual display; the optimised build is made as well, and its benchmarks run once, briefly,
 # so that they keep building and running, and every optimised bundle is checked in Ardour.
@@ -7,10 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+scripts/check-format.sh
 
 jobs=$(nproc)
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_SANITIZE=ON
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_SANITIZE=ON -DKORVA_WARNINGS_AS_ERRORS=ON
 cmake --build build/asan -j "$jobs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}"

@@ -2,4 +2,7 @@
 
 #include KORVA_PRODUCT_PROCESSOR_HEADER
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new P(); }
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new P();
+}

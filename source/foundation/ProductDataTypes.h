@@ -29,8 +29,8 @@ inline constexpr const char* outputGain = "outputGain";
 enum class ParameterKind
 {
     modeChoice, // the product's modes, by index; minimum and maximum are unused
-    percent,    // a float shown as a whole number with "%"
-    decibels    // a float shown with one decimal and "dB"
+    percent, // a float shown as a whole number with "%"
+    decibels // a float shown with one decimal and "dB"
 };
 
 /** One host-visible parameter, in the host's order. Its default is also the value a processor

@@ -64,10 +64,14 @@ ProductProcessor::Values ProductProcessor::readValues() const noexcept
 int ProductProcessor::readMode() const noexcept
 {
     constexpr auto mode = (size_t) valueIndex (ParameterIds::mode);
-    return juce::jlimit (0, numModes - 1, juce::roundToInt (readOr (rawValues[mode], ProductData::parameters[mode].defaultValue)));
+    return juce::jlimit (0, numModes - 1,
+                         juce::roundToInt (readOr (rawValues[mode], ProductData::parameters[mode].defaultValue)));
 }
 
-const juce::String ProductProcessor::getName() const { return ProductData::productName; }
+const juce::String ProductProcessor::getName() const
+{
+    return ProductData::productName;
+}
 
 void ProductProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
@@ -116,14 +120,35 @@ void ProductProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
     Vostrel::PluginState::copyMonoInputToStereo (*this, buffer);
 }
 
-double ProductProcessor::getTailLengthSeconds() const { return 0.0; }
-bool ProductProcessor::acceptsMidi() const { return false; }
-bool ProductProcessor::producesMidi() const { return false; }
-bool ProductProcessor::hasEditor() const { return true; }
-int ProductProcessor::getNumPrograms() { return 1; }
-int ProductProcessor::getCurrentProgram() { return 0; }
+double ProductProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool ProductProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool ProductProcessor::producesMidi() const
+{
+    return false;
+}
+bool ProductProcessor::hasEditor() const
+{
+    return true;
+}
+int ProductProcessor::getNumPrograms()
+{
+    return 1;
+}
+int ProductProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void ProductProcessor::setCurrentProgram (int) {}
-const juce::String ProductProcessor::getProgramName (int) { return {}; }
+const juce::String ProductProcessor::getProgramName (int)
+{
+    return {};
+}
 void ProductProcessor::changeProgramName (int, const juce::String&) {}
 
 void ProductProcessor::getStateInformation (juce::MemoryBlock& destData)

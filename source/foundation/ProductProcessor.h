@@ -10,7 +10,7 @@
 #include <atomic>
 
 #ifndef KORVA_PRODUCT_DATA_HEADER
- #error "compiled per product: define KORVA_PRODUCT_DATA_HEADER and KORVA_PRODUCT_DATA (korva_add_product does)"
+#error "compiled per product: define KORVA_PRODUCT_DATA_HEADER and KORVA_PRODUCT_DATA (korva_add_product does)"
 #endif
 #include KORVA_PRODUCT_DATA_HEADER
 

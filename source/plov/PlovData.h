@@ -18,12 +18,14 @@ struct PlovData
         ParameterSpec { ParameterIds::mode, "Mode", ParameterKind::modeChoice, 0.0f, 0.0f, 2.0f },
         ParameterSpec { ParameterIds::amount, "Plov", ParameterKind::percent, 0.0f, 100.0f, 0.0f },
         ParameterSpec { ParameterIds::inputGain, "Input Gain", ParameterKind::decibels, -15.0f, 15.0f, 0.0f },
-        ParameterSpec { ParameterIds::outputGain, "Output Gain", ParameterKind::decibels, -15.0f, 15.0f, 0.0f }
+        ParameterSpec { ParameterIds::outputGain, "Output Gain", ParameterKind::decibels, -15.0f, 15.0f, 0.0f },
     };
 
     /** engineMode: the mode engine's algorithm. */
     static constexpr std::array<ModeSpec, 3> modes {
-        ModeSpec { ModeSlot::egg, 0 }, ModeSpec { ModeSlot::chicken, 1 }, ModeSpec { ModeSlot::pizza, 4 }
+        ModeSpec { ModeSlot::egg, 0 },
+        ModeSpec { ModeSlot::chicken, 1 },
+        ModeSpec { ModeSlot::pizza, 4 },
     };
 
     static constexpr const char* overlayImage = "Plov-Baked-Overlay-Half.png";
@@ -33,7 +35,7 @@ struct PlovData
     static constexpr std::array<ModeKnobImage, modes.size()> modeKnobs {
         ModeKnobImage { "Plov-Left-Knob-Position-A-Half.png", 656, 500, { 406.5f, 250.25f }, 0 },
         ModeKnobImage { "Plov-Left-Knob-Position-B-Half.png", 500, 656, { 250.25f, 406.25f }, 2 },
-        ModeKnobImage { "Plov-Left-Knob-Position-C-Half.png", 668, 500, { 250.25f, 250.25f }, 4 }
+        ModeKnobImage { "Plov-Left-Knob-Position-C-Half.png", 668, 500, { 250.25f, 250.25f }, 4 },
     };
 
     static constexpr DesignPoint leftKnobCentre { 576.0f, 1512.5f };
@@ -45,7 +47,7 @@ struct PlovData
 
     static constexpr std::array<MiniKnobData, 2> miniKnobs {
         MiniKnobData { "Input", ParameterIds::inputGain, MiniKnobPlaces::darkIndicator, MiniKnobPlaces::left },
-        MiniKnobData { "Output", ParameterIds::outputGain, MiniKnobPlaces::pinkIndicator, MiniKnobPlaces::right }
+        MiniKnobData { "Output", ParameterIds::outputGain, MiniKnobPlaces::pinkIndicator, MiniKnobPlaces::right },
     };
 };
 } // namespace KorvaMini

@@ -20,13 +20,13 @@ struct QuibData
         ParameterSpec { ParameterIds::mode, "Mode", ParameterKind::modeChoice, 0.0f, 0.0f, 0.0f },
         ParameterSpec { ParameterIds::amount, "Quib", ParameterKind::percent, 0.0f, 100.0f, 0.0f },
         ParameterSpec { ParameterIds::rise, "Rise", ParameterKind::percent, 0.0f, 200.0f, 100.0f },
-        ParameterSpec { ParameterIds::fall, "Fall", ParameterKind::percent, 0.0f, 200.0f, 36.0f }
+        ParameterSpec { ParameterIds::fall, "Fall", ParameterKind::percent, 0.0f, 200.0f, 36.0f },
     };
 
     /** Mode i plays noise recording i (the engine's own order). */
     static constexpr std::array<ModeSpec, 5> modes {
-        ModeSpec { ModeSlot::egg, 0 }, ModeSpec { ModeSlot::chicken, 1 }, ModeSpec { ModeSlot::fish, 2 },
-        ModeSpec { ModeSlot::mushroom, 3 }, ModeSpec { ModeSlot::pizza, 4 }
+        ModeSpec { ModeSlot::egg, 0 },      ModeSpec { ModeSlot::chicken, 1 }, ModeSpec { ModeSlot::fish, 2 },
+        ModeSpec { ModeSlot::mushroom, 3 }, ModeSpec { ModeSlot::pizza, 4 },
     };
 
     static constexpr const char* overlayImage = "Quib-Baked-Overlay-Half.png";
@@ -39,7 +39,7 @@ struct QuibData
         ModeKnobImage { "Quib-Left-Knob-Position-B-Half.png", 559, 556, { 307.25f, 308.0f }, 1 },
         ModeKnobImage { "Quib-Left-Knob-Position-C-Half.png", 500, 667, { 250.25f, 417.25f }, 2 },
         ModeKnobImage { "Quib-Left-Knob-Position-D-Half.png", 558, 558, { 248.5f, 306.5f }, 3 },
-        ModeKnobImage { "Quib-Left-Knob-Position-E-Half.png", 663, 500, { 250.25f, 250.25f }, 4 }
+        ModeKnobImage { "Quib-Left-Knob-Position-E-Half.png", 663, 500, { 250.25f, 250.25f }, 4 },
     };
 
     static constexpr DesignPoint leftKnobCentre { 580.25f, 1523.0f };
@@ -51,7 +51,7 @@ struct QuibData
 
     static constexpr std::array<MiniKnobData, 2> miniKnobs {
         MiniKnobData { "Rise", ParameterIds::rise, MiniKnobPlaces::darkIndicator, MiniKnobPlaces::left },
-        MiniKnobData { "Fall", ParameterIds::fall, MiniKnobPlaces::pinkIndicator, MiniKnobPlaces::right }
+        MiniKnobData { "Fall", ParameterIds::fall, MiniKnobPlaces::pinkIndicator, MiniKnobPlaces::right },
     };
 };
 } // namespace KorvaMini

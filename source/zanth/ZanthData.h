@@ -17,12 +17,14 @@ struct ZanthData
 
     static constexpr std::array<ParameterSpec, 2> parameters {
         ParameterSpec { ParameterIds::mode, "Mode", ParameterKind::modeChoice, 0.0f, 0.0f, 0.0f },
-        ParameterSpec { ParameterIds::amount, "Zanth", ParameterKind::percent, 0.0f, 100.0f, 0.0f }
+        ParameterSpec { ParameterIds::amount, "Zanth", ParameterKind::percent, 0.0f, 100.0f, 0.0f },
     };
 
     /** engineMode: the mode engine's algorithm. */
     static constexpr std::array<ModeSpec, 3> modes {
-        ModeSpec { ModeSlot::chicken, 1 }, ModeSpec { ModeSlot::mushroom, 3 }, ModeSpec { ModeSlot::pizza, 4 }
+        ModeSpec { ModeSlot::chicken, 1 },
+        ModeSpec { ModeSlot::mushroom, 3 },
+        ModeSpec { ModeSlot::pizza, 4 },
     };
 
     static constexpr const char* overlayImage = "Zanth-Baked-Overlay-Half.png";
@@ -32,7 +34,7 @@ struct ZanthData
     static constexpr std::array<ModeKnobImage, modes.size()> modeKnobs {
         ModeKnobImage { "Zanth-Left-Knob-Position-A-Half.png", 661, 488, { 410.75f, 244.0f }, 0 },
         ModeKnobImage { "Zanth-Left-Knob-Position-B-Half.png", 487, 652, { 243.75f, 406.25f }, 2 },
-        ModeKnobImage { "Zanth-Left-Knob-Position-C-Half.png", 655, 488, { 247.25f, 244.0f }, 4 }
+        ModeKnobImage { "Zanth-Left-Knob-Position-C-Half.png", 655, 488, { 247.25f, 244.0f }, 4 },
     };
 
     static constexpr DesignPoint leftKnobCentre { 581.25f, 1509.25f };

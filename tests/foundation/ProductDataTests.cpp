@@ -25,8 +25,7 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> parametersOf()
 
 template <typename Data>
 class ProductDataTest : public ::testing::Test
-{
-};
+{};
 
 using Products = ::testing::Types<QuibData, PlovData, ZanthData>;
 TYPED_TEST_SUITE (ProductDataTest, Products);
@@ -96,17 +95,26 @@ void expectParameters (const std::vector<ParameterRow>& rows)
 
 TEST (ProductParameters, EachProductInHostOrderWithItsDefaults)
 {
-    expectParameters<QuibData> ({ { "mode", "Mode", "Egg", "" }, { "amount", "Quib", "0", "%" },
-                                  { "rise", "Rise", "100", "%" }, { "fall", "Fall", "36", "%" } });
-    expectParameters<PlovData> ({ { "mode", "Mode", "Pizza", "" }, { "amount", "Plov", "0", "%" },
-                                  { "inputGain", "Input Gain", "0.0", "dB" }, { "outputGain", "Output Gain", "0.0", "dB" } });
+    expectParameters<QuibData> ({ { "mode", "Mode", "Egg", "" },
+                                  { "amount", "Quib", "0", "%" },
+                                  { "rise", "Rise", "100", "%" },
+                                  { "fall", "Fall", "36", "%" } });
+    expectParameters<PlovData> ({ { "mode", "Mode", "Pizza", "" },
+                                  { "amount", "Plov", "0", "%" },
+                                  { "inputGain", "Input Gain", "0.0", "dB" },
+                                  { "outputGain", "Output Gain", "0.0", "dB" } });
     expectParameters<ZanthData> ({ { "mode", "Mode", "Chicken", "" }, { "amount", "Zanth", "0", "%" } });
 }
 
 TEST (ProductParameters, GainsReadWithOneDecimalAndPercentagesAsWholeNumbers)
 {
     const auto parameters = parametersOf<PlovData>();
-    struct Row { size_t index; float value; const char* text; };
+    struct Row
+    {
+        size_t index;
+        float value;
+        const char* text;
+    };
     for (const auto& row : { Row { 2, -14.96f, "-15.0" }, Row { 2, 7.04f, "7.0" }, Row { 3, 15.0f, "15.0" },
                              Row { 3, -3.26f, "-3.3" }, Row { 1, 49.5f, "50" }, Row { 1, 50.5f, "50" } })
     {

@@ -18,7 +18,9 @@ void put (std::vector<uint8_t>& out, uint32_t value, int bytes)
 
 void putTag (std::vector<uint8_t>& out, const char (&tag)[5])
 {
-    out.insert (out.end(), tag, tag + 4);
+    // Byte by byte: g++ 12 at -O3 misreads a range insert from the literal as an overflow.
+    for (int i = 0; i < 4; ++i)
+        out.push_back (static_cast<uint8_t> (tag[i]));
 }
 
 int16_t quantise (float sample, double dither)
