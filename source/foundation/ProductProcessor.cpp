@@ -98,7 +98,7 @@ void ProductProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     juce::ScopedNoDenormals noDenormals;
 
     Vostrel::PluginState::copyMonoInputToStereo (*this, buffer);
-    Vostrel::PluginState::replaceNonFiniteSamples (buffer);
+    Vostrel::PluginState::limitInputSamples (buffer);
 
     const bool silent = Vostrel::isBlockSilent (buffer);
     const auto values = readValues();

@@ -9,9 +9,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_graphics/juce_graphics.h>
 
-#include <sstream>
-
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <random>
+#include <sstream>
 
 namespace korva::test
 {
@@ -41,6 +43,70 @@ std::string line (const std::string& text, const std::string& prefix)
         if (l.rfind (prefix, 0) == 0)
             return l;
     return {};
+}
+
+/** The host's state record for a saved set of values, to carry other plug-in blobs in. */
+std::unique_ptr<juce::XmlElement> readRecord (const std::string& path)
+{
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (juce::File (path).loadFileAsData (bytes));
+    auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+    EXPECT_TRUE (xml != nullptr && xml->getChildByName ("IComponent") != nullptr);
+    return xml;
+}
+
+/** A copy of the record with blob in place of the plug-in's own, written to path. */
+void writeRecordWithBlob (const juce::XmlElement& record, const juce::MemoryBlock& blob, const std::string& path)
+{
+    juce::XmlElement tampered (record);
+    tampered.getChildByName ("IComponent")->deleteAllTextElements();
+    tampered.getChildByName ("IComponent")->addTextElement (blob.toBase64Encoding());
+    juce::MemoryBlock bytes;
+    juce::AudioProcessor::copyXmlToBinary (tampered, bytes);
+    ASSERT_TRUE (juce::File (path).replaceWithData (bytes.getData(), bytes.getSize()));
+}
+
+/** Text in the framework's binary XML wrapper, as our processor writes its state. */
+juce::MemoryBlock binaryXml (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::String repeated (const std::string& text, int times)
+{
+    std::string result;
+    result.reserve (text.size() * (size_t) times);
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return juce::String (result);
+}
+
+/** The plug-in blob inside a saved host record. */
+std::unique_ptr<juce::XmlElement> pluginXmlOf (const std::string& recordPath)
+{
+    const auto record = readRecord (recordPath);
+    juce::MemoryBlock blob;
+    if (record == nullptr || ! blob.fromBase64Encoding (record->getChildByName ("IComponent")->getAllSubText().trim()))
+        return {};
+    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+}
+
+/** A stereo sine at -12 dBFS, with the given samples from 0.5 s on replaced. */
+juce::AudioBuffer<float> sineWith (const std::vector<float>& event)
+{
+    juce::AudioBuffer<float> buffer (2, 2 * 48000);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.setSample (ch, i, 0.25f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * (float) i / 48000.0f));
+    for (size_t k = 0; k < event.size(); ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.setSample (ch, 24000 + (int) k, ch == 0 ? event[k] : -event[k]);
+    return buffer;
 }
 } // namespace
 
@@ -142,6 +208,126 @@ TEST (QuibBundle, RandomBlobsChangeNothing)
     for (size_t blob = 0; blob < paths.size(); ++blob)
         EXPECT_TRUE (keepsSavedValues (stateAfter ({ "--load", record, "--load", paths[blob] }))) << "blob " << blob;
     ADD_FAILURE() << "the saved values did not survive the random blobs";
+}
+
+TEST (QuibBundle, HostileBlobsAreRefusedAndChangeNothing)
+{
+    // A project is untrusted input. Each of these once overflowed the stack in the framework's
+    // XML reader or would have been read: nesting 50,000 levels deep, nesting that reads as
+    // self-closing tags to a naive tag matcher (the reader takes "&e"/>;" as an entity), an entity
+    // that expands into itself, and a blob far larger than any state.
+    ScratchFolder folder;
+    const auto record = folder.path ("saved.state");
+    const auto saved = stateAfter ({ "--set", "mode=Pizza", "--set", "amount=33", "--set", "fall=150", "--save", record });
+    const auto savedRecord = readRecord (record);
+    ASSERT_NE (savedRecord, nullptr);
+
+    const juce::String param ("<PARAM id=\"amount\" value=\"5.0\"/>");
+    struct Case { const char* name; juce::String text; };
+    const Case cases[] = {
+        { "nested 50000 deep", "<Parameters>" + param + repeated ("<x>", 50000) + repeated ("</x>", 50000) + "</Parameters>" },
+        { "nesting hidden in attributes", "<Parameters>" + param + repeated ("<x a=\"&e\"/>;\">", 50000) + "</Parameters>" },
+        { "self-expanding entity", "<!DOCTYPE Parameters [<!ENTITY e \"<x>&e;\">]><Parameters>" + param + "&e;</Parameters>" },
+        { "two megabytes", "<Parameters><PARAM id=\"amount\" value=\"5.0\" pad=\"" + repeated ("x", 2 << 20) + "\"/></Parameters>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto path = folder.path ("hostile.state");
+        writeRecordWithBlob (*savedRecord, binaryXml (c.text), path);
+        const auto run = runHost ({ "state", bundle, "--json", "--load", record, "--load", path });
+        ASSERT_EQ (run.signal, 0) << c.name;
+        ASSERT_EQ (run.exitCode, 0) << c.name << ": " << run.err;
+        const auto after = parseJson (run);
+        for (auto* id : { "mode", "amount", "rise", "fall" })
+            EXPECT_EQ (parameterWithId (after, id)["value"], parameterWithId (saved, id)["value"]) << c.name << ", " << id;
+    }
+
+    // The same small state without the hostile parts is read.
+    const auto path = folder.path ("plain.state");
+    writeRecordWithBlob (*savedRecord, binaryXml ("<Parameters>" + param + "</Parameters>"), path);
+    EXPECT_EQ (parameterWithId (stateAfter ({ "--load", record, "--load", path }), "amount")["valueText"].toString(), "5");
+}
+
+TEST (QuibBundle, UnusableStoredValuesTakeTheirDefaultsAndAreNotSavedAgain)
+{
+    ScratchFolder folder;
+    const auto record = folder.path ("saved.state");
+    stateAfter ({ "--set", "mode=Fish", "--set", "amount=61", "--set", "rise=12", "--set", "fall=9", "--save", record });
+    const auto savedRecord = readRecord (record);
+    ASSERT_NE (savedRecord, nullptr);
+
+    struct Value { const char* id; const char* text; bool kept; };
+    const std::vector<std::vector<Value>> blobs {
+        { { "mode", "nan", false }, { "amount", "inf", false }, { "rise", "-inf", false }, { "fall", "1e39", false } },
+        { { "mode", "7", false }, { "amount", "-5", false }, { "rise", "250", false }, { "fall", "42.5", true } },
+    };
+    for (const auto& values : blobs)
+    {
+        juce::String text ("<Parameters>");
+        for (const auto& v : values)
+            text << "<PARAM id=\"" << v.id << "\" value=\"" << v.text << "\"/>";
+        text << "</Parameters>";
+        const auto path = folder.path ("damaged.state"), resaved = folder.path ("resaved.state");
+        writeRecordWithBlob (*savedRecord, binaryXml (text), path);
+
+        const auto after = stateAfter ({ "--load", path, "--save", resaved });
+        for (const auto& v : values)
+        {
+            const auto p = parameterWithId (after, v.id);
+            EXPECT_TRUE (std::isfinite ((double) p["value"])) << v.id << "=" << v.text;
+            if (v.kept)
+                EXPECT_NEAR ((double) p["value"], 42.5 / 200.0, 1e-6) << v.id << "=" << v.text;
+            else
+                EXPECT_EQ (p["value"], p["default"]) << v.id << "=" << v.text;
+        }
+
+        const auto resavedXml = pluginXmlOf (resaved);
+        ASSERT_NE (resavedXml, nullptr);
+        int children = 0;
+        for (auto* child : resavedXml->getChildIterator())
+        {
+            ++children;
+            EXPECT_TRUE (std::isfinite (child->getDoubleAttribute ("value", std::nan ("")))) << child->toString();
+        }
+        EXPECT_EQ (children, 4);
+    }
+}
+
+TEST (QuibBundle, HugeInputSamplesLeaveTheOutputFiniteAndPassWithinASecond)
+{
+    // One sample of 1e18 once turned every later output sample into NaN through the detector, and
+    // one near the float maximum through the filter chain, at any "Quib" setting.
+    ScratchFolder folder;
+    writeWav (folder.path ("clean.wav"), sineWith ({}), 48000.0);
+    const std::vector<float> largest (64, std::numeric_limits<float>::max());
+    struct Case { const char* name; std::vector<float> event; };
+    const Case cases[] = { { "one sample of 1e18", { 1.0e18f } }, { "64 samples at the float maximum", largest } };
+
+    for (const char* amount : { "amount=0", "amount=100" })
+    {
+        const auto clean = runHost ({ "render", bundle, "--in", folder.path ("clean.wav"), "--set", amount, "--out", folder.path ("clean-out.wav") });
+        ASSERT_EQ (clean.exitCode, 0) << clean.err;
+        const auto reference = readWav (folder.path ("clean-out.wav")).samples;
+
+        for (const auto& c : cases)
+        {
+            writeWav (folder.path ("event.wav"), sineWith (c.event), 48000.0);
+            const auto run = runHost ({ "render", bundle, "--in", folder.path ("event.wav"), "--set", amount, "--out", folder.path ("event-out.wav") });
+            // Exit code 3 reports NaN or infinite output.
+            ASSERT_EQ (run.exitCode, 0) << c.name << ", " << amount << ": " << run.err;
+            if (std::string (amount) != "amount=0")
+                continue; // the noise follows the envelope of the spike for a while longer
+
+            const auto output = readWav (folder.path ("event-out.wav")).samples;
+            ASSERT_EQ (output.getNumSamples(), reference.getNumSamples());
+            float difference = 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 24000 + 48000; i < output.getNumSamples(); ++i)
+                    difference = std::max (difference, std::abs (output.getSample (ch, i) - reference.getSample (ch, i)));
+            EXPECT_LT (difference, 1e-4f) << c.name << ": a second later the output still differs from the clean render";
+        }
+    }
 }
 
 TEST (QuibBundle, SilenceInGivesSilenceOutAndMusicGetsItsTexture)

@@ -8,6 +8,8 @@
 namespace
 {
 constexpr float quietMagnitude = 0.0001f;
+// +160 dB: squares of up to 1e16 summed over the longest window (22600 samples at 1 MHz) stay finite.
+constexpr float maximumMagnitude = 1.0e8f;
 constexpr float windowSeconds = 0.0226f;
 constexpr float rampSeconds = 0.05f;
 constexpr float secondsPerUnit = 0.005f;
@@ -66,8 +68,11 @@ float EnvelopeFollower::RmsWindow::process (float x) noexcept
 
     // A NaN would wipe the running sum while the ring still holds its squares, and the sum would
     // then read low (or stay at 0) for as long as the signal lasts; it is stored as silence.
+    // The magnitude is held far above full scale before squaring: the square of a finite but
+    // huge sample would overflow, and the envelope would stay NaN from then on.
     auto* ring = squares.getWritePointer (0);
-    const float square = std::isnan (x) ? 0.0f : x * x;
+    const float limited = std::min (std::abs (x), maximumMagnitude);
+    const float square = std::isnan (x) ? 0.0f : limited * limited;
     sum -= ring[writeIndex];
     ring[writeIndex] = square;
     sum += square;

@@ -2,6 +2,9 @@
 
 #include "DspTestSupport.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace
 {
 std::vector<float> run (EnvelopeFollower& follower, const std::vector<float>& input)
@@ -97,6 +100,23 @@ TEST (EnvelopeRmsWindow, RecoversFromANaNInTheMiddleOfASignal)
         rms = window.process (0.5f);
 
     EXPECT_FLOAT_EQ (rms, 0.5f);
+}
+
+TEST (EnvelopeFollowerExtremes, HugeFiniteSamplesLeaveTheEnvelopeFiniteAndItSettlesAgain)
+{
+    // Squared as they come, these overflow the window's sum; the envelope would stay NaN.
+    for (float huge : { 1.0e18f, -1.0e30f, std::numeric_limits<float>::max() })
+    {
+        auto follower = settledFollower (8000.0, 10.0f, 10.0f, 34.0f);
+        std::vector<float> input (8000 * 4, 0.25f);
+        for (int n = 0; n < 16; ++n)
+            input[4000 + (size_t) n] = huge;
+
+        const auto output = run (follower, input);
+        EXPECT_TRUE (std::all_of (output.begin(), output.end(), [] (float e) { return std::isfinite (e); })) << huge;
+        // 0.25 at +34 dB: the envelope of the constant once the spike has died away.
+        EXPECT_NEAR (output.back(), 0.25f * 50.118725f, 0.01f) << huge;
+    }
 }
 
 TEST (EnvelopeRmsWindow, LongLoudPassagesLeaveNoErrorInTheRunningSum)
