@@ -114,6 +114,7 @@ void LookaheadLimiter::prepare (int newSampleRate, int blockSize, int numChannel
     envelopeSmoother.setSampleRate (sampleRate);
 
     delay.clear();
+    ringsEmpty = true;
     resetDetector();
     arraysAllocated = true;
 }
@@ -174,7 +175,13 @@ void LookaheadLimiter::resetDetector() noexcept
 
 void LookaheadLimiter::reset() noexcept
 {
-    delay.clear();
+    // A silent stretch resets once per block; rings that nothing was written to since the last
+    // reset are still empty.
+    if (! ringsEmpty)
+    {
+        delay.clear();
+        ringsEmpty = true;
+    }
     inputCopies.clear();
     outputs.clear();
     resetDetector();
@@ -191,6 +198,7 @@ void LookaheadLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
     for (int ch = 0; ch < numChannels; ++ch)
         inputCopies.copyFrom (ch, 0, buffer, ch, 0, numSamples);
 
+    ringsEmpty = false;
     processCore (numSamples);
 
     for (int ch = 0; ch < numChannels; ++ch)

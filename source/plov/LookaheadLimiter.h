@@ -219,6 +219,7 @@ private:
     int preparedBlockSize = 0;
     int preparedChannelCount = 0;
     bool arraysAllocated = false;
+    bool ringsEmpty = true;
     float storedThreshold = -0.001f;
     float storedAttack = 0.002f;
     float storedHold = 0.001f;
