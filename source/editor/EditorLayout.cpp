@@ -69,7 +69,7 @@ float amountKnobAngle (AmountKnobTurn turn, double amount) noexcept
 
     if (turn == AmountKnobTurn::sweepIntoRest)
     {
-        constexpr float sweep = 3.2114058f;
+        constexpr float sweep = sweepIntoRestAngle;
         return proportion < 0.0f ? -sweep : std::fma (std::min (proportion, 1.0f), sweep, -sweep);
     }
 

@@ -5,14 +5,17 @@
 
 namespace Layout = KorvaMini::EditorLayout;
 
+// The processor knows its editor only through this definition, compiled into the same product.
+juce::AudioProcessorEditor* KorvaMini::ProductProcessor::createEditor() { return new UI (static_cast<P&> (*this)); }
+
 UI::UI (P& processorToUse)
     : juce::AudioProcessorEditor (processorToUse), Vostrel::EditorBase (processorToUse), processorRef (processorToUse)
 {
     bakedOverlayImage = loadEmbeddedImage (ProductData::overlayImage);
     rightKnobImage = loadEmbeddedImage (ProductData::rightKnobImage);
     // A missing image stays as a null entry, so the index is always the mode.
-    for (const auto* fileName : ProductData::knobPositionImages)
-        knobPositionImages.push_back (loadEmbeddedImage (fileName));
+    for (const auto& knob : ProductData::modeKnobs)
+        knobPositionImages.push_back (loadEmbeddedImage (knob.fileName));
 
     setUpVideo();
 
@@ -30,7 +33,7 @@ UI::UI (P& processorToUse)
 
     modeSlider.setScrollWheelEnabled (false);
     modeSlider.setMouseDragSensitivity (160);
-    modeSlider.setRange (0.0, (double) (ProductData::numModes - 1), 1.0);
+    modeSlider.setRange (0.0, (double) (numModes - 1), 1.0);
     amountSlider.setRange (0.0, 100.0, 0.01);
 
     for (int i = 0; i < KorvaMini::numModeDots; ++i)
@@ -50,10 +53,10 @@ UI::UI (P& processorToUse)
         addChildComponent (miniKnobTooltip);
     }
 
-    modeAttachment = processorRef.createSliderAttachment ("mode", modeSlider);
+    modeAttachment = processorRef.createSliderAttachment (KorvaMini::ParameterIds::mode, modeSlider);
     // The attachment turns on a reset to the default; the mode knob has none.
     modeSlider.setDoubleClickReturnValue (false, 0.0);
-    amountAttachment = processorRef.createSliderAttachment ("amount", amountSlider);
+    amountAttachment = processorRef.createSliderAttachment (KorvaMini::ParameterIds::amount, amountSlider);
     for (size_t i = 0; i < miniKnobs.size(); ++i)
         miniKnobAttachments[i] = processorRef.createSliderAttachment (ProductData::miniKnobs[i].parameterID, miniKnobs[i]);
 
@@ -101,10 +104,11 @@ void UI::resized()
 
     for (size_t i = 0; i < modeDots.size(); ++i)
     {
-        const auto shown = i < ProductData::modeDots.size();
+        const auto shown = i < ProductData::modeKnobs.size();
         modeDots[i].setVisible (shown);
         if (shown)
-            modeDots[i].setBounds (Layout::placeFraction (bounds, ProductData::modeDots[i]));
+            modeDots[i].setBounds (Layout::placeFraction (
+                bounds, KorvaMini::ModeDotPositions::fractions[(size_t) ProductData::modeKnobs[i].dotPosition]));
     }
 
     for (size_t i = 0; i < miniKnobs.size(); ++i)
@@ -130,11 +134,11 @@ void UI::resized()
 
 void UI::selectMode (int mode)
 {
-    if (mode > ProductData::numModes - 1 || juce::roundToInt (modeSlider.getValue()) == mode)
+    if (mode > numModes - 1 || juce::roundToInt (modeSlider.getValue()) == mode)
         return;
 
     // One complete gesture, so that hosts record the click as a single automation change.
-    auto* parameter = processorRef.parameters.getParameter ("mode");
+    auto* parameter = processorRef.parameters.getParameter (KorvaMini::ParameterIds::mode);
     if (parameter != nullptr)
         parameter->beginChangeGesture();
 

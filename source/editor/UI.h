@@ -1,9 +1,10 @@
 #pragma once
 
-// Both resolve to the product this library is built for: its directory comes first on the
-// include path.
-#include "P.h"
-#include "ProductData.h"
+// The processor of the product this library is built for; it brings KorvaMini::ProductData.
+#ifndef KORVA_PRODUCT_PROCESSOR_HEADER
+ #error "compiled per product: define KORVA_PRODUCT_PROCESSOR_HEADER (korva_add_product does)"
+#endif
+#include KORVA_PRODUCT_PROCESSOR_HEADER
 
 #include "editor/LookAndFeel.h"
 #include "editor/MiniKnobLookAndFeel.h"
@@ -22,7 +23,7 @@
     knob as one pre-rendered image per position, the amount knob image turned by the amount,
     invisible dot buttons that pick a mode and, in products that have them, small drawn knobs with
     a tooltip. Everything is laid out on a 2000 x 2200 design canvas scaled to the window, which
-    keeps the canvas aspect. What differs by product comes from its ProductData.
+    keeps the canvas aspect. What differs by product comes from its data (KorvaMini::ProductData).
 
     Message thread only. */
 class UI : public juce::AudioProcessorEditor, public Vostrel::EditorBase
@@ -121,6 +122,8 @@ public:
 
 private:
     using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ProductData = KorvaMini::ProductData;
+    static constexpr int numModes = (int) ProductData::modes.size();
     static constexpr int numMiniKnobs = (int) ProductData::miniKnobs.size();
 
     void restoreEditorSize();

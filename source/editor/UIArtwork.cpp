@@ -34,11 +34,11 @@ void UI::setUpVideo()
     videoFrame = juce::Image (juce::Image::ARGB, 2000, 1100, false);
 
     int size = 0;
-    const auto* data = findEmbeddedResource (ProductData::videoClip, size);
+    const auto* data = findEmbeddedResource (ProductData::video.fileName, size);
     if (data == nullptr || size <= 0)
         return;
 
-    if (! videoReader.open (data, (size_t) size, ProductData::videoClip, getVideoTempFolder()))
+    if (! videoReader.open (data, (size_t) size, ProductData::video.fileName, getVideoTempFolder()))
         return;
 
     videoFrameReady = videoReader.readNextFrame (videoFrame);
@@ -48,7 +48,7 @@ void UI::setUpVideo()
 void UI::advanceVideoFrame()
 {
     // The picture moves only while the host is processing audio.
-    if (! videoReader.isOpen() || ! processorRef.audioActive.load())
+    if (! videoReader.isOpen() || ! processorRef.isAudioActive())
         return;
 
     if (videoReader.readNextFrame (videoFrame))
@@ -69,13 +69,13 @@ void UI::paintArtwork (juce::Graphics& g)
     if (bakedOverlayImage.isValid())
         g.drawImage (bakedOverlayImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 
-    const auto mode = juce::jlimit (0, ProductData::numModes - 1, juce::roundToInt (modeSlider.getValue()));
+    const auto mode = juce::jlimit (0, numModes - 1, juce::roundToInt (modeSlider.getValue()));
     if ((size_t) mode < knobPositionImages.size() && knobPositionImages[(size_t) mode].isValid())
     {
         const auto& image = knobPositionImages[(size_t) mode];
         g.drawImage (image,
                      Layout::leftKnobRect (Layout::canvasScale (width, height), ProductData::leftKnobCentre,
-                                           ProductData::leftKnobAnchors[(size_t) mode], image.getWidth(), image.getHeight()),
+                                           ProductData::modeKnobs[(size_t) mode].anchor, image.getWidth(), image.getHeight()),
                      juce::RectanglePlacement::stretchToFit);
     }
 

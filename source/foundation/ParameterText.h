@@ -7,3 +7,9 @@ inline juce::String percentText (float value, int /*maximumStringLength*/)
 {
     return juce::String (juce::roundToInt (value));
 }
+
+/** Value-to-text of the gain parameters: one decimal place, never in scientific notation. */
+inline juce::String decibelText (float value, int /*maximumStringLength*/)
+{
+    return juce::String (value, 1, false);
+}

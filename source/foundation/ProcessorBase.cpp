@@ -22,7 +22,7 @@ juce::File makeProductDataFolder()
    #endif
 }
 
-// Resolved once when the module loads, as the folders of one user's session do not move.
+// Resolved once when the module loads: a user's folders do not move while they are logged in.
 const juce::File productDataFolder = makeProductDataFolder();
 const juce::File settingsFolder = productDataFolder.getChildFile ("Settings");
 } // namespace

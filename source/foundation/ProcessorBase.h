@@ -13,7 +13,7 @@ namespace Vostrel
 /** First base of every product processor: the audio-running flag with its lapse timer, the
     per-product settings file holding the editor size, and slider attachments.
 
-    Threads: markAudioActive and the two atomics are used from the audio thread; everything
+    Threads: markAudioActive and clearAudioActive are called from the audio thread; everything
     else, including the timer, runs on the message thread. Each product compiles this class
     with its own product name. */
 class ProcessorBase : public juce::MultiTimer
@@ -31,6 +31,15 @@ public:
         audioIdleMs.exchange (0);
     }
 
+    /** Audio thread, when a block passes without processing (bypassed or unprepared). */
+    void clearAudioActive() noexcept { audioActive.exchange (false); }
+
+    /** Any thread: whether a block was processed within the last lapse time. */
+    bool isAudioActive() const noexcept { return audioActive.load(); }
+
+    /** Any thread: milliseconds the lapse timer has counted since the last processed block. */
+    int getAudioIdleMs() const noexcept { return audioIdleMs.load(); }
+
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
         createSliderAttachment (const juce::String& parameterID, juce::Slider& slider);
 
@@ -47,17 +56,9 @@ private:
     void setUpSettingsFile();
 
     juce::ApplicationProperties settings;
-
-public:
     std::atomic<bool> audioActive { false };
-
-private:
     int timerStepMs = 10;
-
-public:
     std::atomic<int> audioIdleMs { 0 };
-
-private:
     int defaultEditorWidth = 600, defaultEditorHeight = 400;
     int savedEditorWidth = 600, savedEditorHeight = 400;
     juce::AudioProcessor* processor;

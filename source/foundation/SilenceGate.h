@@ -51,11 +51,11 @@ public:
             lastValues = values;
         }
 
-        const bool wasRunning = base.audioActive.load();
+        const bool wasRunning = base.isAudioActive();
         if (preparedBlockSize != 0)
             base.markAudioActive();
         else
-            base.audioActive.exchange (false);
+            base.clearAudioActive();
 
         if (! wasRunning || skippedLastBlock)
         {

@@ -1,6 +1,8 @@
 #include "quib/NoiseSamplePlayer.h"
 #include "quib/NoiseRecordings.h"
 
+#include "foundation/dsp/BlockPieces.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -85,9 +87,7 @@ int NoiseSamplePlayer::renderChannel (const juce::AudioBuffer<float>& source, in
     // Blocks normally fit the scratch in one piece; longer ones are rendered in pieces that do.
     const auto maxPiece = juce::jmax (1, (int) std::floor ((double) (scratch.size() - 4) / ratio));
 
-    for (int done = 0; done < numSamples;)
-    {
-        const auto piece = juce::jmin (maxPiece, numSamples - done);
+    Vostrel::forEachPiece (numSamples, maxPiece, [&] (int done, int piece) {
         const auto needed = juce::jmin ((int) scratch.size(), (int) std::ceil ((double) piece * ratio) + 4);
 
         for (int j = 0, index = readPosition; j < needed; ++j)
@@ -100,8 +100,7 @@ int NoiseSamplePlayer::renderChannel (const juce::AudioBuffer<float>& source, in
         const auto consumed = interpolator.process (ratio, scratch.data(), destination + done, piece);
         readPosition = (readPosition + consumed) % length;
         consumedTotal += consumed;
-        done += piece;
-    }
+    });
 
     return consumedTotal;
 }

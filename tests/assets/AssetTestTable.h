@@ -1,7 +1,11 @@
 #pragma once
 
-// What every product's editor looks up, written out as the editors know it: file names, sizes,
+// What every product's editor looks up, as the products' data headers give it: file names, sizes,
 // frame counts and the placement of the knob images on the 2000 x 2200 canvas.
+
+#include "plov/PlovData.h"
+#include "quib/QuibData.h"
+#include "zanth/ZanthData.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -22,30 +26,28 @@ struct ExpectedAsset
     int frames;     // 0 for an image
 };
 
+/** A table with rows for each product, made from its data header (passed as an empty value),
+    in the order quib, plov, zanth. */
+template <typename Row, typename AddRows>
+std::vector<Row> rowsOfEveryProduct (AddRows addRows)
+{
+    std::vector<Row> rows;
+    addRows (KorvaMini::QuibData {}, "quib", rows);
+    addRows (KorvaMini::PlovData {}, "plov", rows);
+    addRows (KorvaMini::ZanthData {}, "zanth", rows);
+    return rows;
+}
+
 inline const std::vector<ExpectedAsset>& expectedAssets()
 {
-    static const std::vector<ExpectedAsset> table {
-        { "quib", "Quib-Baked-Overlay-Half.png", 2000, 2200, 0 },
-        { "quib", "Quib-Right-Knob-Half.png", 500, 500, 0 },
-        { "quib", "Quib-Left-Knob-Position-A-Half.png", 662, 500, 0 },
-        { "quib", "Quib-Left-Knob-Position-B-Half.png", 559, 556, 0 },
-        { "quib", "Quib-Left-Knob-Position-C-Half.png", 500, 667, 0 },
-        { "quib", "Quib-Left-Knob-Position-D-Half.png", 558, 558, 0 },
-        { "quib", "Quib-Left-Knob-Position-E-Half.png", 663, 500, 0 },
-        { "quib", "Quib 2K.mp4", 2000, 1124, 100 },
-        { "plov", "Plov-Baked-Overlay-Half.png", 2000, 2200, 0 },
-        { "plov", "Plov-Right-Knob-Half.png", 500, 500, 0 },
-        { "plov", "Plov-Left-Knob-Position-A-Half.png", 656, 500, 0 },
-        { "plov", "Plov-Left-Knob-Position-B-Half.png", 500, 656, 0 },
-        { "plov", "Plov-Left-Knob-Position-C-Half.png", 668, 500, 0 },
-        { "plov", "Plov 2K.mp4", 2000, 1124, 100 },
-        { "zanth", "Zanth-Baked-Overlay-Half.png", 2000, 2200, 0 },
-        { "zanth", "Zanth-Right-Knob-Half.png", 500, 500, 0 },
-        { "zanth", "Zanth-Left-Knob-Position-A-Half.png", 661, 488, 0 },
-        { "zanth", "Zanth-Left-Knob-Position-B-Half.png", 487, 652, 0 },
-        { "zanth", "Zanth-Left-Knob-Position-C-Half.png", 655, 488, 0 },
-        { "zanth", "Zanth 2K.mp4", 2000, 1100, 200 },
-    };
+    static const auto table = rowsOfEveryProduct<ExpectedAsset> ([] (auto data, const char* folder, auto& rows) {
+        using Data = decltype (data);
+        rows.push_back ({ folder, Data::overlayImage, 2000, 2200, 0 });
+        rows.push_back ({ folder, Data::rightKnobImage, 500, 500, 0 });
+        for (const auto& knob : Data::modeKnobs)
+            rows.push_back ({ folder, knob.fileName, knob.width, knob.height, 0 });
+        rows.push_back ({ folder, Data::video.fileName, Data::video.width, Data::video.height, Data::video.frames });
+    });
     return table;
 }
 
@@ -57,9 +59,9 @@ inline juce::File fileOf (const ExpectedAsset& asset)
 /** Hit area of mode dot i (the first product's five positions; the others use 0, 2 and 4). */
 inline juce::Rectangle<float> dotHitArea (int position)
 {
-    static const juce::Point<float> corners[] { { 162.5f, 1462.5f }, { 266.9f, 1210.6f }, { 525.0f, 1100.0f },
-                                                { 770.7f, 1210.6f }, { 875.0f, 1462.5f } };
-    return { corners[position].x, corners[position].y, 124.0f, 124.0f };
+    const auto corner = KorvaMini::ModeDotPositions::designCorners[(size_t) position];
+    const auto size = KorvaMini::ModeDotPositions::hitSize;
+    return { corner.x, corner.y, size, size };
 }
 
 struct LeftKnobPlacement
@@ -73,19 +75,12 @@ struct LeftKnobPlacement
 
 inline const std::vector<LeftKnobPlacement>& leftKnobPlacements()
 {
-    static const std::vector<LeftKnobPlacement> table {
-        { "quib", "Quib-Left-Knob-Position-A-Half.png", { 580.25f, 1523.0f }, { 412.25f, 250.25f }, 0 },
-        { "quib", "Quib-Left-Knob-Position-B-Half.png", { 580.25f, 1523.0f }, { 307.25f, 308.0f }, 1 },
-        { "quib", "Quib-Left-Knob-Position-C-Half.png", { 580.25f, 1523.0f }, { 250.25f, 417.25f }, 2 },
-        { "quib", "Quib-Left-Knob-Position-D-Half.png", { 580.25f, 1523.0f }, { 248.5f, 306.5f }, 3 },
-        { "quib", "Quib-Left-Knob-Position-E-Half.png", { 580.25f, 1523.0f }, { 250.25f, 250.25f }, 4 },
-        { "plov", "Plov-Left-Knob-Position-A-Half.png", { 576.0f, 1512.5f }, { 406.5f, 250.25f }, 0 },
-        { "plov", "Plov-Left-Knob-Position-B-Half.png", { 576.0f, 1512.5f }, { 250.25f, 406.25f }, 2 },
-        { "plov", "Plov-Left-Knob-Position-C-Half.png", { 576.0f, 1512.5f }, { 250.25f, 250.25f }, 4 },
-        { "zanth", "Zanth-Left-Knob-Position-A-Half.png", { 581.25f, 1509.25f }, { 410.75f, 244.0f }, 0 },
-        { "zanth", "Zanth-Left-Knob-Position-B-Half.png", { 581.25f, 1509.25f }, { 243.75f, 406.25f }, 2 },
-        { "zanth", "Zanth-Left-Knob-Position-C-Half.png", { 581.25f, 1509.25f }, { 247.25f, 244.0f }, 4 },
-    };
+    static const auto table = rowsOfEveryProduct<LeftKnobPlacement> ([] (auto data, const char* folder, auto& rows) {
+        using Data = decltype (data);
+        for (const auto& knob : Data::modeKnobs)
+            rows.push_back ({ folder, knob.fileName, { Data::leftKnobCentre.x, Data::leftKnobCentre.y },
+                              { knob.anchor.x, knob.anchor.y }, knob.dotPosition });
+    });
     return table;
 }
 

@@ -51,19 +51,19 @@ TEST (ProcessorBaseFlag, StartsClearAndLapsesOnTheEleventhTick)
 {
     HostProcessor host;
     Base base (host);
-    EXPECT_FALSE (base.audioActive.load());
+    EXPECT_FALSE (base.isAudioActive());
 
     base.markAudioActive();
     for (int tick = 1; tick <= 10; ++tick)
     {
         base.tick();
-        ASSERT_TRUE (base.audioActive.load()) << "lapsed early on tick " << tick;
+        ASSERT_TRUE (base.isAudioActive()) << "lapsed early on tick " << tick;
     }
-    EXPECT_EQ (base.audioIdleMs.load(), 100);
+    EXPECT_EQ (base.getAudioIdleMs(), 100);
 
     base.tick();
-    EXPECT_FALSE (base.audioActive.load());
-    EXPECT_EQ (base.audioIdleMs.load(), 0);
+    EXPECT_FALSE (base.isAudioActive());
+    EXPECT_EQ (base.getAudioIdleMs(), 0);
 }
 
 TEST (ProcessorBaseFlag, BlocksEvery100MsKeepItSet)
@@ -75,7 +75,7 @@ TEST (ProcessorBaseFlag, BlocksEvery100MsKeepItSet)
         base.markAudioActive();
         for (int tick = 0; tick < 10; ++tick)
             base.tick();
-        ASSERT_TRUE (base.audioActive.load());
+        ASSERT_TRUE (base.isAudioActive());
     }
 }
 
@@ -87,12 +87,12 @@ TEST (ProcessorBaseFlag, NeverLapsesWhileRenderingOffline)
     base.markAudioActive();
     for (int tick = 0; tick < 1000; ++tick)
         base.tick();
-    EXPECT_TRUE (base.audioActive.load());
+    EXPECT_TRUE (base.isAudioActive());
 
     host.setNonRealtime (false);
     for (int tick = 0; tick < 11; ++tick)
         base.tick();
-    EXPECT_FALSE (base.audioActive.load());
+    EXPECT_FALSE (base.isAudioActive());
 }
 
 TEST (ProcessorBaseFlag, OtherTimerIdsDoNothing)
@@ -102,8 +102,8 @@ TEST (ProcessorBaseFlag, OtherTimerIdsDoNothing)
     base.markAudioActive();
     for (int tick = 0; tick < 50; ++tick)
         base.timerCallback (1);
-    EXPECT_TRUE (base.audioActive.load());
-    EXPECT_EQ (base.audioIdleMs.load(), 0);
+    EXPECT_TRUE (base.isAudioActive());
+    EXPECT_EQ (base.getAudioIdleMs(), 0);
 }
 
 TEST_F (ProcessorBaseSettings, FileLivesUnderTheSandboxedUserDataFolder)

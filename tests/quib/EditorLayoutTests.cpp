@@ -1,7 +1,6 @@
 // The editor's size rule and canvas arithmetic, checked as exact numbers. Every rounding here
 // is visible in the window, so the expectations are the integers the editor must produce.
 
-#include "ProductData.h"
 #include "editor/EditorLayout.h"
 #include "editor/EmbeddedResources.h"
 #include "editor/MiniKnobLookAndFeel.h"
@@ -13,6 +12,14 @@
 #include <limits>
 
 namespace Layout = KorvaMini::EditorLayout;
+
+namespace
+{
+KorvaMini::LayoutFractions dotFractions (size_t mode)
+{
+    return KorvaMini::ModeDotPositions::fractions[(size_t) ProductData::modeKnobs[mode].dotPosition];
+}
+} // namespace
 
 TEST (EditorSizeRule, ClampsTheSavedWidthAndKeepsTheCanvasAspect)
 {
@@ -41,11 +48,11 @@ TEST (EditorCanvas, FractionsRoundEachCoordinateInSinglePrecision)
         { 360, 396, ProductData::modeSlider, { 19, 198, 171, 153 }, "mode slider" },
         { 360, 396, ProductData::amountSlider, { 191, 214, 122, 122 }, "amount slider" },
         // 360 x 0.26250002 is 94.500008 and rounds up; the exact fraction 0.2625 would give 94.
-        { 360, 396, ProductData::modeDots[2], { 95, 198, 22, 22 }, "dot 2" },
+        { 360, 396, dotFractions (2), { 95, 198, 22, 22 }, "dot 2" },
         { 2000, 2200, ProductData::modeSlider, { 105, 1098, 950, 850 }, "mode slider" },
         // 1062.5 rounds to the even neighbour.
         { 2000, 2200, ProductData::amountSlider, { 1062, 1187, 675, 675 }, "amount slider" },
-        { 2000, 2200, ProductData::modeDots[0], { 163, 1462, 124, 124 }, "dot 0" },
+        { 2000, 2200, dotFractions (0), { 163, 1462, 124, 124 }, "dot 0" },
     };
 
     for (const auto& row : rows)
@@ -86,17 +93,17 @@ TEST (EditorArtworkPlacement, LeftKnobImageLandsWithItsAnchorOnTheKnobCentre)
     EXPECT_EQ (scale.sx, 0.25f);
     EXPECT_EQ (scale.sy, 0.25f);
 
-    EXPECT_EQ (Layout::leftKnobRect (scale, ProductData::leftKnobCentre, ProductData::leftKnobAnchors[0], 662, 500),
+    EXPECT_EQ (Layout::leftKnobRect (scale, ProductData::leftKnobCentre, ProductData::modeKnobs[0].anchor, 662, 500),
                juce::Rectangle<float> (42.0f, 318.1875f, 165.5f, 125.0f));
 
     // At the design size each image lies at centre minus anchor, at its own pixel size.
     struct Row { int mode, w, h; };
     for (const auto& row : { Row { 0, 662, 500 }, Row { 1, 559, 556 }, Row { 2, 500, 667 }, Row { 3, 558, 558 }, Row { 4, 663, 500 } })
     {
-        const auto& anchor = ProductData::leftKnobAnchors[(size_t) row.mode];
+        const auto& anchor = ProductData::modeKnobs[(size_t) row.mode].anchor;
         const auto rect = Layout::leftKnobRect (Layout::canvasScale (2000, 2200), ProductData::leftKnobCentre, anchor, row.w, row.h);
-        EXPECT_FLOAT_EQ (rect.getX(), 580.25f - anchor.x) << "mode " << row.mode;
-        EXPECT_FLOAT_EQ (rect.getY(), 1523.0f - anchor.y) << "mode " << row.mode;
+        EXPECT_FLOAT_EQ (rect.getX(), ProductData::leftKnobCentre.x - anchor.x) << "mode " << row.mode;
+        EXPECT_FLOAT_EQ (rect.getY(), ProductData::leftKnobCentre.y - anchor.y) << "mode " << row.mode;
         EXPECT_NEAR (rect.getWidth(), (float) row.w, 1.0e-3f) << "mode " << row.mode;
         EXPECT_NEAR (rect.getHeight(), (float) row.h, 1.0e-3f) << "mode " << row.mode;
     }
@@ -215,9 +222,9 @@ TEST (EditorEmbeddedResources, EveryArtworkImageThatIsEmbeddedDecodesAtItsDesign
 {
     struct Row { const char* name; int w, h; };
     const Row rows[] { { ProductData::overlayImage, 2000, 2200 }, { ProductData::rightKnobImage, 500, 500 },
-                       { ProductData::knobPositionImages[0], 662, 500 }, { ProductData::knobPositionImages[1], 559, 556 },
-                       { ProductData::knobPositionImages[2], 500, 667 }, { ProductData::knobPositionImages[3], 558, 558 },
-                       { ProductData::knobPositionImages[4], 663, 500 } };
+                       { ProductData::modeKnobs[0].fileName, 662, 500 }, { ProductData::modeKnobs[1].fileName, 559, 556 },
+                       { ProductData::modeKnobs[2].fileName, 500, 667 }, { ProductData::modeKnobs[3].fileName, 558, 558 },
+                       { ProductData::modeKnobs[4].fileName, 663, 500 } };
 
     for (const auto& row : rows)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/UI.h"
+#include "support/ParameterAccess.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,6 +9,8 @@
 #include <array>
 #include <memory>
 #include <ostream>
+
+using KorvaMini::ProductData;
 
 namespace juce
 {
@@ -123,14 +126,6 @@ inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Modifier
              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
              juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, clicks, false };
-}
-
-inline float parameterValue (P& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
-
-inline void setParameter (P& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 /** Deletes the settings file around each test and skips where no display is available. */

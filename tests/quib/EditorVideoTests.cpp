@@ -15,7 +15,7 @@ namespace
 bool productEmbedsClip()
 {
     int size = 0;
-    return findEmbeddedResource (ProductData::videoClip, size) != nullptr && size > 0;
+    return findEmbeddedResource (ProductData::video.fileName, size) != nullptr && size > 0;
 }
 
 int temporaryClipCount()
@@ -52,7 +52,7 @@ TEST_F (EditorTest, WithoutAPlayableClipTheEditorRunsWithoutVideo)
     EXPECT_FALSE (ui.isVideoFrameReady());
     EXPECT_FALSE (ui.getVisualizerTimer().isTimerRunning());
 
-    open.processor.audioActive = true;
+    open.processor.markAudioActive();
     ui.advanceVideoFrame();
     EXPECT_FALSE (ui.isVideoFrameReady());
     EXPECT_EQ (temporaryClipCount(), 0);
@@ -73,19 +73,19 @@ TEST_F (EditorVideo, ThePictureMovesOnlyWhileAudioIsRunning)
     const juce::Rectangle<int> videoArea (0, 0, ui.getWidth(), ui.getHeight() / 2);
     auto picture = [&] { return ui.createComponentSnapshot (videoArea, true, 1.0f); };
 
-    open.processor.audioActive = false;
+    open.processor.clearAudioActive();
     const auto first = picture();
     for (int tick = 0; tick < 3; ++tick)
         ui.advanceVideoFrame();
     EXPECT_TRUE (samePixels (picture(), first)) << "the video moved without audio";
 
-    open.processor.audioActive = true;
+    open.processor.markAudioActive();
     ui.advanceVideoFrame();
     const auto moved = picture();
     EXPECT_FALSE (samePixels (moved, first)) << "the video stood still while audio was running";
 
     // When the host stops, the current frame stays.
-    open.processor.audioActive = false;
+    open.processor.clearAudioActive();
     ui.advanceVideoFrame();
     EXPECT_TRUE (samePixels (picture(), moved));
 }

@@ -1,5 +1,6 @@
 #include "quib/P.h"
 #include "support/AllocationCounter.h"
+#include "support/ParameterAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +8,8 @@
 
 namespace
 {
-void setParameter (P& p, const char* id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    ASSERT_NE (param, nullptr);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
-float parameterValue (P& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
+using korva::test::parameterValue;
+using korva::test::setParameter;
 
 void fillSine (juce::AudioBuffer<float>& buffer, int startSample, double hz, float amplitude, double rate = 48000.0)
 {
@@ -224,7 +219,7 @@ TEST (QuibProcessor, UnpreparedProcessorPassesTheBlockThroughUnchanged)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 300; ++i)
             ASSERT_EQ (buffer.getSample (ch, i), original.getSample (ch, i));
-    EXPECT_FALSE (p.audioActive.load());
+    EXPECT_FALSE (p.isAudioActive());
 }
 
 TEST (QuibProcessor, BlockLongerThanPreparedIsProcessedInPreparedPieces)
@@ -328,16 +323,16 @@ TEST_F (PreparedQuib, BypassClearsTheRunningFlagAndTheNextBlockResets)
         fillSine (buffer, block * blockSize, 440.0, 0.5f);
         p.processBlock (buffer, midi);
     }
-    EXPECT_TRUE (p.audioActive.load());
+    EXPECT_TRUE (p.isAudioActive());
     EXPECT_NEAR (p.getEngine().getPlayer().getPosition(), 3.0 * p.getEngine().getPlayer().getRatio() * blockSize, 1.0);
 
     p.processBlockBypassed (buffer, midi);
-    EXPECT_FALSE (p.audioActive.load());
+    EXPECT_FALSE (p.isAudioActive());
 
     // The reset rewinds the recording: after the next block it stands one block in.
     fillSine (buffer, 3 * blockSize, 440.0, 0.5f);
     p.processBlock (buffer, midi);
-    EXPECT_TRUE (p.audioActive.load());
+    EXPECT_TRUE (p.isAudioActive());
     EXPECT_NEAR (p.getEngine().getPlayer().getPosition(), p.getEngine().getPlayer().getRatio() * blockSize, 1.0);
 }
 

@@ -8,24 +8,22 @@ namespace KorvaAssets
 std::vector<AssetEntry> assetsOf (Product product)
 {
     const auto& art = productArt (product);
-    const juce::String stem (art.fileStem);
     using Kind = AssetEntry::Kind;
 
     std::vector<AssetEntry> entries;
-    entries.push_back ({ product, Kind::pngImage, stem + "-Baked-Overlay-Half.png", canvasWidth, canvasHeight, 1, 0,
+    entries.push_back ({ product, Kind::pngImage, art.overlayImage, canvasWidth, canvasHeight, 1, 0,
                          [product] { return renderOverlay (product); } });
-    entries.push_back ({ product, Kind::pngImage, stem + "-Right-Knob-Half.png", 500, 500, 1, 0,
+    entries.push_back ({ product, Kind::pngImage, art.rightKnobImage, 500, 500, 1, 0,
                          [product] { return renderRightKnob (product); } });
 
     for (size_t mode = 0; mode < art.leftKnobImages.size(); ++mode)
     {
         const auto& image = art.leftKnobImages[mode];
-        const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + (int) mode));
-        entries.push_back ({ product, Kind::pngImage, stem + "-Left-Knob-Position-" + letter + "-Half.png", image.width,
+        entries.push_back ({ product, Kind::pngImage, image.fileName, image.width,
                              image.height, 1, 0, [product, mode] { return renderLeftKnob (product, (int) mode); } });
     }
 
-    entries.push_back ({ product, Kind::mp4Video, stem + " 2K.mp4", art.videoWidth, art.videoHeight, art.videoFrames,
+    entries.push_back ({ product, Kind::mp4Video, art.videoFile, art.videoWidth, art.videoHeight, art.videoFrames,
                          art.videoFramesPerSecond, {} });
     return entries;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "editor/EditorDesign.h"
+#include "foundation/ProductDataTypes.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -20,27 +23,19 @@ enum class Product
 inline constexpr std::array<Product, 3> allProducts { Product::quib, Product::plov, Product::zanth };
 
 /** The five mode slots of the family, in index order; each has its own small drawing. */
-enum class ModeSlot
-{
-    egg,
-    chicken,
-    fish,
-    mushroom,
-    pizza
-};
-
-const char* modeSlotName (ModeSlot slot);
+using KorvaMini::ModeSlot;
+using KorvaMini::modeSlotName;
 
 /** Number of mode dot positions on the half circle above the left knob (the first product uses
     all of them, the others the outer two and the top one). */
-inline constexpr int dotPositionCount = 5;
+inline constexpr int dotPositionCount = KorvaMini::numModeDots;
 
 /** Centre of the hit area of dot position 0..4 (lower left, upper left, top, upper right,
     lower right). */
 juce::Point<float> dotCentre (int position);
 
 /** Radius of the hit area of a mode dot. */
-inline constexpr float dotHitRadius = 62.0f;
+inline constexpr float dotHitRadius = 0.5f * KorvaMini::ModeDotPositions::hitSize;
 
 struct LeftKnobImage
 {
@@ -48,6 +43,7 @@ struct LeftKnobImage
     int dotPosition;            // where the dot of this mode sits (0..4)
     int width, height;          // pixels
     juce::Point<float> anchor;  // the pixel that lands on the knob centre
+    const char* fileName;
 };
 
 struct ProductArt
@@ -55,6 +51,9 @@ struct ProductArt
     const char* fileStem;       // "Quib": the first word of every file name
     const char* productName;    // "KORVA Quib"
     const char* amountLabel;    // the amount parameter's name, written under the right knob
+    const char* overlayImage;   // the file names the editor looks up
+    const char* rightKnobImage;
+    const char* videoFile;
 
     juce::Colour accent;        // the product's colour on the warm dark base
     juce::Colour accentLight;

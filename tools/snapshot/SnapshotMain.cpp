@@ -6,7 +6,7 @@
 // Parameter values are in the parameter's own units (mode 0..4, amount 0..100). The editor saves
 // its size whenever it is resized; the tool puts the user's settings file back as it found it.
 
-#include "P.h"
+#include KORVA_PRODUCT_PROCESSOR_HEADER
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,5 +1,6 @@
 #include "foundation/dsp/Compressor.h"
 
+#include "foundation/dsp/BlockPieces.h"
 #include "foundation/dsp/FastDecibels.h"
 
 #include <algorithm>
@@ -168,9 +169,7 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
     auto* work = workBuffer.getWritePointer (0);
 
-    for (size_t start = 0; start < block.getNumSamples(); start += capacity)
-    {
-        const auto length = std::min (capacity, block.getNumSamples() - start);
+    forEachPiece (block.getNumSamples(), capacity, [&] (size_t start, size_t length) {
         const auto piece = block.getSubBlock (start, length);
 
         detectLevels (piece, work);
@@ -181,6 +180,6 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
         for (size_t ch = 0; ch < piece.getNumChannels(); ++ch)
             juce::FloatVectorOperations::multiply (piece.getChannelPointer (ch), work, int (length));
-    }
+    });
 }
 } // namespace Vostrel

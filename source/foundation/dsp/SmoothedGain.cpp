@@ -1,5 +1,7 @@
 #include "foundation/dsp/SmoothedGain.h"
 
+#include "foundation/dsp/BlockPieces.h"
+
 #include <algorithm>
 
 SmoothedGain::SmoothedGain()
@@ -34,9 +36,8 @@ void SmoothedGain::process (juce::AudioBuffer<float>& buffer) noexcept
     constexpr size_t maxPiece = 1024;
     juce::dsp::AudioBlock<float> block (buffer);
 
-    for (size_t start = 0; start < block.getNumSamples(); start += maxPiece)
-    {
-        auto piece = block.getSubBlock (start, std::min (maxPiece, block.getNumSamples() - start));
+    Vostrel::forEachPiece (block.getNumSamples(), maxPiece, [&] (size_t start, size_t length) {
+        auto piece = block.getSubBlock (start, length);
         gain.process (juce::dsp::ProcessContextReplacing<float> (piece));
-    }
+    });
 }

@@ -2,6 +2,7 @@
 
 // Shared by the video reader tests: the clip files, folders and the check of a decoded frame.
 
+#include "ReaderLayer.h"
 #include "TestClips.h"
 
 #include "foundation/video/VideoFrameReader.h"
@@ -66,4 +67,30 @@ inline void expectShowsFrame (const juce::Image& image, int frameIndex)
     for (const float fx : { 0.1f, 0.5f, 0.9f })
         EXPECT_TRUE (colourNear (at (fx, 0.75f), frameGrey (frameIndex))) << "grey band of frame " << frameIndex;
 }
+
+/** A fixture for readers: a fresh clip folder, and nothing of the platform left behind. */
+class ReaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder.getParentDirectory().deleteRecursively();
+        objectsBefore = readerLayer::liveObjects();
+    }
+
+    void TearDown() override
+    {
+        readerLayer::resetSettings();
+
+        // Every reader of the test is gone: nothing of the platform may be left behind.
+        EXPECT_EQ (readerLayer::liveObjects(), objectsBefore);
+        EXPECT_EQ (readerLayer::heldLocks(), 0);
+    }
+
+    juce::Array<juce::File> filesInFolder() const { return folder.findChildFiles (juce::File::findFilesAndDirectories, false); }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("VarnowAudio").getChildFile ("KORVAMiniVideo");
+    juce::Image image { juce::Image::ARGB, 128, 64, true };
+    int objectsBefore = 0;
+};
 } // namespace korva::test

@@ -5,24 +5,16 @@
 #include "foundation/video/mediafoundation/AttributeStore.h"
 #include "foundation/video/mediafoundation/VideoSample.h"
 
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
-
 #include <cstring>
 #include <new>
-#include <string>
 #include <utility>
 
 namespace MediaFoundationLayer
 {
 namespace
 {
-constexpr AVRational hundredNanoseconds { 1, 10000000 };
+// Media Foundation counts time in units of 100 ns.
+constexpr std::int32_t hundredNanoseconds = 10000000;
 
 // Row padding of pictures with 2D access, so that a reader must honour the pitch.
 constexpr int pictureRowPadding = 32;
@@ -87,14 +79,7 @@ FfmpegSourceReader::FfmpegSourceReader (bool videoProcessing) noexcept
 {
 }
 
-FfmpegSourceReader::~FfmpegSourceReader()
-{
-    sws_freeContext (converter);
-    av_frame_free (&frame);
-    av_packet_free (&packet);
-    avcodec_free_context (&decoder);
-    avformat_close_input (&format);
-}
+FfmpegSourceReader::~FfmpegSourceReader() = default;
 
 HRESULT FfmpegSourceReader::create (const char* utf8Path, bool videoProcessing, IMFSourceReader** reader)
 {
@@ -119,47 +104,14 @@ HRESULT FfmpegSourceReader::create (const char* utf8Path, bool videoProcessing, 
 
 bool FfmpegSourceReader::open (const char* utf8Path)
 {
-    // Only a local file in an MP4-family container is opened: no other protocol, no playlists.
-    AVDictionary* options = nullptr;
-    av_dict_set (&options, "protocol_whitelist", "file", 0);
-    av_dict_set (&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", 0);
-    const std::string url = std::string ("file:") + utf8Path;
-    const int opened = avformat_open_input (&format, url.c_str(), nullptr, &options);
-    av_dict_free (&options);
-
-    if (opened < 0 || avformat_find_stream_info (format, nullptr) < 0)
+    if (! decoder.open (utf8Path))
         return false;
 
-    packet = av_packet_alloc();
-    frame = av_frame_alloc();
-
-    if (packet == nullptr || frame == nullptr)
-        return false;
-
-    for (unsigned int i = 0; i < format->nb_streams && videoStream < 0; ++i)
-    {
-        const auto* stream = format->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0)
-            videoStream = static_cast<int> (i);
-    }
-
-    if (videoStream < 0)
-        return true; // opens, but offers no video stream
-
-    const auto* parameters = format->streams[videoStream]->codecpar;
-    width = parameters->width;
-    height = parameters->height;
-
-    // A stream without a decoder here stays without one: its RGB32 output is refused.
-    if (const auto* codec = avcodec_find_decoder (parameters->codec_id))
-    {
-        decoder = avcodec_alloc_context3 (codec);
-
-        if (decoder == nullptr || avcodec_parameters_to_context (decoder, parameters) < 0
-            || avcodec_open2 (decoder, codec, nullptr) < 0)
-            avcodec_free_context (&decoder);
-    }
-
+    // A file without a video stream opens, but offers none; a stream without a decoder here has
+    // its RGB32 output refused.
+    videoStream = decoder.getVideoStreamIndex();
+    width = decoder.getWidth();
+    height = decoder.getHeight();
     return true;
 }
 
@@ -184,7 +136,7 @@ HRESULT FfmpegSourceReader::SetStreamSelection (DWORD streamIndex, BOOL selected
     }
 
     // Other streams of the file may be selected, but are never decoded.
-    if (streamIndex < format->nb_streams)
+    if (streamIndex < decoder.getStreamCount())
         return S_OK;
 
     return MF_E_INVALIDSTREAMNUMBER;
@@ -221,10 +173,9 @@ HRESULT FfmpegSourceReader::GetCurrentMediaType (DWORD streamIndex, IMFMediaType
     if (width > 0 && height > 0)
         type->SetUINT64 (MF_MT_FRAME_SIZE, packPair (static_cast<std::uint32_t> (width), static_cast<std::uint32_t> (height)));
 
-    const AVRational rate = format->streams[videoStream]->avg_frame_rate;
-
-    if (rate.num > 0 && rate.den > 0 && ! state::isFrameRateWithheld())
-        type->SetUINT64 (MF_MT_FRAME_RATE, packPair (static_cast<std::uint32_t> (rate.num), static_cast<std::uint32_t> (rate.den)));
+    if (decoder.getFrameRateDenominator() > 0 && ! state::isFrameRateWithheld())
+        type->SetUINT64 (MF_MT_FRAME_RATE, packPair (static_cast<std::uint32_t> (decoder.getFrameRateNumerator()),
+                                                     static_cast<std::uint32_t> (decoder.getFrameRateDenominator())));
 
     *mediaType = type;
     return S_OK;
@@ -241,7 +192,7 @@ HRESULT FfmpegSourceReader::SetCurrentMediaType (DWORD streamIndex, DWORD*, IMFM
     GUID major {}, subtype {};
 
     if (FAILED (mediaType->GetGUID (MF_MT_MAJOR_TYPE, &major)) || FAILED (mediaType->GetGUID (MF_MT_SUBTYPE, &subtype))
-        || major != MFMediaType_Video || subtype != MFVideoFormat_RGB32 || ! videoProcessingEnabled || decoder == nullptr)
+        || major != MFMediaType_Video || subtype != MFVideoFormat_RGB32 || ! videoProcessingEnabled || ! decoder.canDecode())
         return MF_E_INVALIDMEDIATYPE;
 
     rgbOutput = true;
@@ -253,21 +204,10 @@ HRESULT FfmpegSourceReader::SetCurrentPosition (REFGUID timeFormat, REFPROPVARIA
     if (timeFormat != GUID_NULL || position.vt != VT_I8 || position.hVal.QuadPart < 0)
         return E_INVALIDARG;
 
-    if (decoder == nullptr)
+    if (! decoder.canDecode())
         return MF_E_INVALIDREQUEST;
 
-    const auto* stream = format->streams[videoStream];
-    auto target = av_rescale_q (position.hVal.QuadPart, hundredNanoseconds, stream->time_base);
-
-    if (stream->start_time != AV_NOPTS_VALUE)
-        target += stream->start_time;
-
-    if (av_seek_frame (format, videoStream, target, AVSEEK_FLAG_BACKWARD) < 0)
-        return E_FAIL;
-
-    avcodec_flush_buffers (decoder);
-    inputFinished = false;
-    return S_OK;
+    return decoder.seek (position.hVal.QuadPart, 1, hundredNanoseconds) ? S_OK : E_FAIL;
 }
 
 HRESULT FfmpegSourceReader::ReadSample (DWORD streamIndex, DWORD, DWORD* actualStreamIndex, DWORD* streamFlags,
@@ -295,23 +235,18 @@ HRESULT FfmpegSourceReader::ReadSample (DWORD streamIndex, DWORD, DWORD* actualS
         typeChangePending = true;
     }
 
-    bool endOfStream = false;
-    HRESULT result = decodeNextFrame (endOfStream);
+    const auto decoded = decoder.decodeNextPicture (converted);
+    HRESULT result = decoded == FfmpegVideo::Decoder::Result::failed ? E_FAIL : S_OK;
     LONGLONG time = 0;
 
-    if (SUCCEEDED (result) && endOfStream)
+    if (decoded == FfmpegVideo::Decoder::Result::endOfStream)
     {
         flags |= MF_SOURCE_READERF_ENDOFSTREAM;
     }
-    else if (SUCCEEDED (result))
+    else if (decoded == FfmpegVideo::Decoder::Result::picture)
     {
         result = makeSample (sample);
-
-        const auto* stream = format->streams[videoStream];
-        if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
-            time = av_rescale_q (frame->best_effort_timestamp - (stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0),
-                                 stream->time_base, hundredNanoseconds);
-        av_frame_unref (frame);
+        time = decoder.getPictureTime (1, hundredNanoseconds);
     }
 
     if (SUCCEEDED (result) && std::exchange (typeChangePending, false))
@@ -327,78 +262,12 @@ HRESULT FfmpegSourceReader::ReadSample (DWORD streamIndex, DWORD, DWORD* actualS
     return result;
 }
 
-HRESULT FfmpegSourceReader::decodeNextFrame (bool& endOfStream)
-{
-    endOfStream = false;
-
-    for (;;)
-    {
-        const int received = avcodec_receive_frame (decoder, frame);
-
-        if (received == 0)
-            return S_OK;
-
-        if (received == AVERROR_EOF)
-        {
-            endOfStream = true;
-            return S_OK;
-        }
-
-        if (received != AVERROR (EAGAIN))
-            return E_FAIL;
-
-        if (inputFinished)
-        {
-            endOfStream = true;
-            return S_OK;
-        }
-
-        // A read error ends the input as the end of the file does: what was decoded still plays.
-        if (av_read_frame (format, packet) < 0)
-        {
-            inputFinished = true;
-            avcodec_send_packet (decoder, nullptr);
-            continue;
-        }
-
-        const bool ours = packet->stream_index == videoStream;
-        const int sent = ours ? avcodec_send_packet (decoder, packet) : 0;
-        av_packet_unref (packet);
-
-        if (sent < 0)
-            return E_FAIL;
-    }
-}
-
 HRESULT FfmpegSourceReader::makeSample (IMFSample** sample)
 {
-    typeChangePending = typeChangePending || frame->width != width || frame->height != height;
-    width = frame->width;
-    height = frame->height;
-
-    if (width <= 0 || height <= 0)
-        return E_FAIL;
-
-    const auto sourceFormat = static_cast<AVPixelFormat> (frame->format);
-    converter = sws_getCachedContext (converter, width, height, sourceFormat, width, height, AV_PIX_FMT_BGRA,
-                                      SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-
-    if (converter == nullptr)
-        return E_FAIL;
-
-    // Follow the clip's own matrix and range, as a platform decoder does.
-    const int colourSpace = frame->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : static_cast<int> (frame->colorspace);
-    const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-    const int* coefficients = sws_getCoefficients (colourSpace);
-    sws_setColorspaceDetails (converter, coefficients, fullRange, sws_getCoefficients (SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-
+    typeChangePending = typeChangePending || decoder.getWidth() != width || decoder.getHeight() != height;
+    width = decoder.getWidth();
+    height = decoder.getHeight();
     const auto rowBytes = static_cast<std::size_t> (width) * 4;
-    converted.resize (rowBytes * static_cast<std::size_t> (height));
-    std::uint8_t* outputPlanes[4] = { converted.data(), nullptr, nullptr, nullptr };
-    const int outputStrides[4] = { static_cast<int> (rowBytes), 0, 0, 0 };
-
-    if (sws_scale (converter, frame->data, frame->linesize, 0, height, outputPlanes, outputStrides) != height)
-        return E_FAIL;
 
     const bool bottomUp = isBottomUp (layout);
 

@@ -1,17 +1,12 @@
 #pragma once
 
+#include "foundation/video/ffmpeg/FfmpegVideoDecoder.h"
 #include "foundation/video/mediafoundation/ComObject.h"
 #include "foundation/video/mediafoundation/LayerControls.h"
 #include "foundation/video/mediafoundation/MediaFoundationApi.h"
 
 #include <cstdint>
 #include <vector>
-
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVPacket;
-struct SwsContext;
 
 namespace MediaFoundationLayer
 {
@@ -38,21 +33,14 @@ private:
 
     bool open (const char* utf8Path);
     bool isVideoStream (DWORD streamIndex) const noexcept;
-    /** S_OK with endOfStream set when the stream holds no further picture. */
-    HRESULT decodeNextFrame (bool& endOfStream);
-    /** Converts the decoded frame; a size that differs from the current type's is a type change. */
+    /** Wraps the decoded picture; a size that differs from the current type's is a type change. */
     HRESULT makeSample (IMFSample** sample);
 
     const bool videoProcessingEnabled;
-    AVFormatContext* format = nullptr;
-    AVCodecContext* decoder = nullptr;
-    SwsContext* converter = nullptr;
-    AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;
+    FfmpegVideo::Decoder decoder;
     int videoStream = -1;
     bool videoSelected = true;
     bool rgbOutput = false;
-    bool inputFinished = false;
     // Reported with the next read that succeeds, since a caller ignores the flags of a failed one.
     bool typeChangePending = false;
     int width = 0, height = 0;

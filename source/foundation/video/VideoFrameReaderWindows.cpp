@@ -1,10 +1,8 @@
-// The Media Foundation implementation of VideoFrameReader. On Windows it compiles against the
-// platform SDK; on other systems except macOS (which has its own implementation) against the
-// stand-in layer in mediafoundation/, which decodes with FFmpeg.
+// The Media Foundation platform part of VideoFrameReader. On Windows it compiles against the
+// platform SDK; elsewhere against the stand-in layer in mediafoundation/, which decodes with
+// FFmpeg. The build picks it or the macOS part (VideoFrameReaderMac.mm).
 
 #include "foundation/video/VideoFrameReader.h"
-
-#if ! JUCE_MAC
 
 #include "foundation/video/VideoClipFile.h"
 #include "foundation/video/VideoFrameCopy.h"
@@ -281,19 +279,4 @@ private:
     double frameRate = 0.0;
 };
 
-VideoFrameReader::VideoFrameReader() : impl (std::make_unique<Impl>()) {}
-
-VideoFrameReader::~VideoFrameReader() = default;
-
-bool VideoFrameReader::open (const void* data, size_t size, const juce::String& clipName, const juce::File& tempFolder)
-{
-    return impl->open (data, size, clipName, tempFolder, this);
-}
-
-bool VideoFrameReader::isOpen() const { return impl->isOpen(); }
-
-double VideoFrameReader::getFrameRate() const { return impl->getFrameRate(); }
-
-bool VideoFrameReader::readNextFrame (juce::Image& destination) { return impl->readNextFrame (destination); }
-
-#endif
+#include "foundation/video/VideoFrameReaderMembers.h"

@@ -1,0 +1,292 @@
+#include "engine/ModeEngine.h"
+
+#include "engine/NyquistGuard.h"
+
+#include <cmath>
+
+ModeEngine::ModeEngine() { lowPass.setCutoff (lowPassCutoffInUse); }
+
+float ModeEngine::eggAmountCurve (float amount) noexcept
+{
+    const float c = juce::jlimit (0.0f, 1.0f, amount);
+    return c < 0.5f ? 6.0f * std::pow (c, 3.585f) : 1.0f - 6.0f * std::pow (1.0f - c, 3.585f);
+}
+
+void ModeEngine::prepare (int newSampleRate, int blockSize, int numChannels)
+{
+    sampleRate = (double) newSampleRate;
+
+    pizza.prepare (newSampleRate, blockSize, numChannels);
+    fish.prepare (newSampleRate, blockSize, numChannels);
+    chicken.prepare (newSampleRate, blockSize, numChannels);
+    mushroom.prepare (newSampleRate, blockSize, numChannels);
+    egg.prepare (newSampleRate, blockSize, numChannels);
+
+    const auto rampLength = (int) std::floor (0.025 * sampleRate);
+    lowPassCutoff.reset (rampLength);
+    lowPass.prepare ((float) newSampleRate, blockSize, numChannels);
+    highPassCutoff.reset (rampLength);
+    peakFrequency.reset (rampLength);
+
+    highPass1.prepare (sampleRate);
+    highPass2.prepare (sampleRate);
+
+    peak.prepare ((float) newSampleRate);
+    setPeakFrequency (20000.0f);
+    setHighPassFrequency (highPassCutoff.getCurrentValue());
+
+    fadeLength = (std::int32_t) ((float) newSampleRate * 0.035f);
+    fadingOut = fadingIn = false;
+
+    reset (true);
+}
+
+void ModeEngine::reset (bool full) noexcept
+{
+    if (! full)
+        return;
+
+    pizza.reset();
+    fish.reset();
+    chicken.reset();
+    mushroom.reset();
+    egg.reset();
+
+    lowPass.reset();
+    lowPassCutoff.setCurrentAndTargetValue (lowPassCutoff.getTargetValue());
+    peakFrequency.setCurrentAndTargetValue (peakFrequency.getTargetValue());
+    highPass1.reset();
+    highPass2.reset();
+    peak.reset();
+
+    fadeCounter = 0;
+    fadingOut = fadingIn = false;
+}
+
+void ModeEngine::requestAlgorithm (unsigned int algorithm) noexcept
+{
+    if ((algorithm == currentAlgorithm || algorithm == pendingAlgorithm) && ! fadingOut)
+        return;
+
+    // A fade-in runs to its end; the processors repeat their request every block.
+    if (fadingIn)
+        return;
+
+    // A running fade-out goes on from where it is and leads to the latest request.
+    if (! fadingOut)
+    {
+        fadingOut = true;
+        fadeCounter = 0;
+    }
+
+    if (algorithm <= 4)
+        pendingAlgorithm = algorithm;
+}
+
+void ModeEngine::setAlgorithm (unsigned int algorithm) noexcept
+{
+    if (algorithm <= 4)
+    {
+        currentAlgorithm = algorithm;
+        resetAlgorithm (algorithm);
+    }
+
+    pendingAlgorithm = currentAlgorithm;
+    fadingOut = fadingIn = false;
+    fadeCounter = 0;
+}
+
+void ModeEngine::setFilterTargets (float lowPassHz, float highPassHz) noexcept
+{
+    lowPassCutoff.setTargetValue (lowPassHz);
+    peakFrequency.setTargetValue (lowPassHz);
+    highPassCutoff.setTargetValue (highPassHz);
+}
+
+void ModeEngine::setAmount (float amount) noexcept
+{
+    switch (currentAlgorithm)
+    {
+        case 0: egg.setAmount (eggAmountCurve (amount)); break;
+        case 1: chicken.setAmount (amount); break;
+        case 2: fish.setAmount (amount); break;
+        case 3: mushroom.setAmount (amount); break;
+        case 4: pizza.setAmount (amount); break;
+        default: break;
+    }
+}
+
+void ModeEngine::setModulationDepth (float depth) noexcept
+{
+    pizza.setModulationDepth (depth);
+    fish.setModulationDepth (depth);
+    chicken.setModulationDepth (depth);
+    mushroom.setModulationDepth (depth);
+    egg.setModulationDepth (depth);
+}
+
+void ModeEngine::setSeed (std::int64_t seed) noexcept
+{
+    // Distinct seeds per algorithm keep their random sources independent.
+    pizza.setSeed (seed);
+    fish.setSeed (seed + 100);
+    chicken.setSeed (seed + 200);
+    mushroom.setSeed (seed + 300);
+    egg.setSeed (seed + 400);
+}
+
+template <bool reference>
+void ModeEngine::processAlgorithm (unsigned int algorithm, juce::AudioBuffer<float>& buffer) noexcept
+{
+    switch (algorithm)
+    {
+        case 0: reference ? egg.processReference (buffer) : egg.process (buffer); break;
+        case 1: reference ? chicken.processReference (buffer) : chicken.process (buffer); break;
+        case 2: fish.process (buffer); break;
+        case 3: mushroom.process (buffer); break;
+        case 4: pizza.process (buffer); break;
+        default: break;
+    }
+}
+
+void ModeEngine::resetAlgorithm (unsigned int algorithm) noexcept
+{
+    switch (algorithm)
+    {
+        case 0: egg.reset(); break;
+        case 1: chicken.reset(); break;
+        case 2: fish.reset(); break;
+        case 3: mushroom.reset(); break;
+        case 4: pizza.reset(); break;
+        default: break;
+    }
+}
+
+void ModeEngine::setPeakFrequency (float hz) noexcept
+{
+    // Near and above Nyquist (targets of 21.5 kHz at 43 kHz and below) the peak is held under it.
+    peakFrequencyInUse = KorvaMini::holdBelowNyquist (hz, sampleRate);
+    peak.setParameters (peakFrequencyInUse, peakQ, peakGainDb);
+}
+
+void ModeEngine::setHighPassFrequency (float hz) noexcept
+{
+    highPassFrequencyInUse = (double) hz;
+    highPass1.setParameters (highPassFrequencyInUse, highPassQ1, 0.0);
+    highPass2.setParameters (highPassFrequencyInUse, highPassQ2, 0.0);
+}
+
+void ModeEngine::process (juce::AudioBuffer<float>& buffer) noexcept { processBlock<false> (buffer); }
+
+void ModeEngine::processReference (juce::AudioBuffer<float>& buffer) noexcept { processBlock<true> (buffer); }
+
+template <bool reference>
+void ModeEngine::processBlock (juce::AudioBuffer<float>& buffer) noexcept
+{
+    jassert (buffer.getNumChannels() >= 2);
+
+    processAlgorithm<reference> (currentAlgorithm, buffer);
+
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples == 0)
+        return;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+    const auto length = (float) fadeLength;
+    bool switched = false;
+
+    // The fast form runs the peak and high-pass sections on local copies, so that their state can
+    // stay in registers (the buffer writes could alias the members), and stores them back after
+    // the loop; the reference form works on the members.
+    auto peakCopy = peak;
+    auto highPassCopy1 = highPass1;
+    auto highPassCopy2 = highPass2;
+    auto& peakSection = reference ? peak : peakCopy;
+    auto& highPassSection1 = reference ? highPass1 : highPassCopy1;
+    auto& highPassSection2 = reference ? highPass2 : highPassCopy2;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float l = left[i], r = right[i];
+
+        if (fadingOut)
+        {
+            const float g = 1.0f - (float) fadeCounter / length;
+            l *= g;
+            r *= g;
+
+            if (fadeCounter == fadeLength && ! switched)
+            {
+                // The rest of this block stays at gain 0; the new algorithm plays from the next.
+                currentAlgorithm = pendingAlgorithm;
+                resetAlgorithm (currentAlgorithm);
+                switched = true;
+            }
+            else if (fadeCounter < fadeLength)
+            {
+                ++fadeCounter;
+            }
+        }
+        else if (fadingIn)
+        {
+            const float g = (float) fadeCounter / length;
+            l *= g;
+            r *= g;
+
+            if (++fadeCounter >= fadeLength)
+            {
+                fadingIn = false;
+                fadeCounter = 0;
+            }
+        }
+
+        // The bank ignores an unchanged cutoff; the fast form also skips the call then.
+        const float c = lowPassCutoff.getNextValue();
+        if (reference || c != lowPassCutoffInUse)
+        {
+            lowPassCutoffInUse = c;
+            lowPass.setCutoff (c);
+        }
+
+        const float p = KorvaMini::holdBelowNyquist (peakFrequency.getNextValue(), sampleRate);
+        if (p != peakFrequencyInUse)
+        {
+            peakFrequencyInUse = p;
+            peakSection.setParameters (p, peakQ, peakGainDb);
+        }
+
+        const float h = highPassCutoff.getNextValue();
+        if ((double) h != highPassFrequencyInUse)
+        {
+            highPassFrequencyInUse = (double) h;
+            highPassSection1.setParameters (highPassFrequencyInUse, highPassQ1, 0.0);
+            highPassSection2.setParameters (highPassFrequencyInUse, highPassQ2, 0.0);
+        }
+
+        lowPass.processSample (l, 0);
+        lowPass.processSample (r, 1);
+        l = peakSection.processSample (l, 0);
+        r = peakSection.processSample (r, 1);
+        l = (float) highPassSection1.processSample ((double) l, 0);
+        l = (float) highPassSection2.processSample ((double) l, 0);
+        r = (float) highPassSection1.processSample ((double) r, 1);
+        r = (float) highPassSection2.processSample ((double) r, 1);
+        left[i] = l;
+        right[i] = r;
+    }
+
+    if constexpr (! reference)
+    {
+        peak = peakCopy;
+        highPass1 = highPassCopy1;
+        highPass2 = highPassCopy2;
+    }
+
+    if (switched)
+    {
+        fadeCounter = 0;
+        fadingOut = false;
+        fadingIn = true;
+    }
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "engine/ChickenAlgorithm.h"
+#include "engine/EggAlgorithm.h"
+#include "engine/FishAlgorithm.h"
+#include "engine/MushroomAlgorithm.h"
+#include "engine/PizzaAlgorithm.h"
+#include "foundation/dsp/BiquadFilter.h"
+#include "foundation/dsp/LowPassBank.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+
+/** The five-algorithm signal engine of "KORVA Plov" and "KORVA Zanth". It runs the current
+    algorithm on each block, switches algorithms through a fade-out and fade-in, and passes the
+    result through a gliding output chain: a twentieth-order low-pass, a gentle peak near the
+    top of the band and a fourth-order high-pass computed in double precision.
+
+    Algorithm numbers: 0 Egg, 1 Chicken, 2 Fish, 3 Mushroom, 4 Pizza. All five are held by value
+    and prepared together, so a switch costs only a reset of the new one.
+
+    Constructed with its processor; every other call comes from the thread that prepares and
+    processes, one at a time. prepare allocates; nothing else does. Blocks have two channels and
+    at most the prepared number of samples. */
+class ModeEngine
+{
+public:
+    ModeEngine();
+
+    void prepare (int sampleRate, int blockSize, int numChannels);
+
+    /** With full true clears all state and cancels any fade; with false does nothing. */
+    void reset (bool full) noexcept;
+
+    /** Asks for a switch through a fade-out and fade-in; see the fade rules in the source. */
+    void requestAlgorithm (unsigned int algorithm) noexcept;
+
+    /** Switches at once and cancels any fade; numbers above 4 leave the algorithm unchanged. */
+    void setAlgorithm (unsigned int algorithm) noexcept;
+
+    void setFilterTargets (float lowPassHz, float highPassHz) noexcept;
+
+    /** Forwarded to the current algorithm only; algorithm 0 receives it bent by an S-curve. */
+    void setAmount (float amount) noexcept;
+
+    /** Forwarded to all five algorithms. */
+    void setModulationDepth (float depth) noexcept;
+
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** process in its straightforward per-sample form, algorithms included; kept for the tests. */
+    void processReference (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** Seeds every random source of the five algorithms, for reproducible tests; call before
+        prepare (or reset afterwards). */
+    void setSeed (std::int64_t seed) noexcept;
+
+    /** The S-curve that algorithm 0 receives its amount through. */
+    static float eggAmountCurve (float amount) noexcept;
+
+    unsigned int getCurrentAlgorithm() const noexcept { return currentAlgorithm; }
+    bool isFading() const noexcept { return fadingOut || fadingIn; }
+
+private:
+    template <bool reference>
+    void processBlock (juce::AudioBuffer<float>& buffer) noexcept;
+    template <bool reference>
+    void processAlgorithm (unsigned int algorithm, juce::AudioBuffer<float>& buffer) noexcept;
+    void resetAlgorithm (unsigned int algorithm) noexcept;
+    void setPeakFrequency (float hz) noexcept;
+    void setHighPassFrequency (float hz) noexcept;
+
+    static constexpr float peakQ = 1.25f, peakGainDb = 1.25f;
+    static constexpr double highPassQ1 = 0.5411961, highPassQ2 = 1.306563;
+
+    std::uint32_t currentAlgorithm = 0;
+    std::uint32_t pendingAlgorithm = 0;
+    PizzaAlgorithm pizza;
+    FishAlgorithm fish;
+    ChickenAlgorithm chicken;
+    MushroomAlgorithm mushroom;
+    EggAlgorithm egg;
+    LowPassBank lowPass { 20000.0f };
+    Vostrel::TwoPoleHighPassFilter<double> highPass1;
+    Vostrel::TwoPoleHighPassFilter<double> highPass2;
+    Vostrel::PeakFilter<float> peak;
+    juce::SmoothedValue<float> lowPassCutoff { 20000.0f };
+    juce::SmoothedValue<float> highPassCutoff { 20.0f };
+    juce::SmoothedValue<float> peakFrequency { 20000.0f };
+    std::int32_t fadeLength = 0;
+    std::int32_t fadeCounter = 0;
+    bool fadingOut = false;
+    bool fadingIn = false;
+
+    // The settings the output chain was last given: the bank's cutoff, and the frequencies the
+    // peak (after the Nyquist guard) and the high-pass sections were last computed for.
+    float lowPassCutoffInUse = 20000.0f;
+    float peakFrequencyInUse = -1.0f;
+    double highPassFrequencyInUse = -1.0;
+    double sampleRate = 44100.0;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/Lfo.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+/** Vibrato unit of the effect engine: two modulated delay stages in series, each a short delay
+    line per channel whose read position its own oscillator sweeps between half and all of the
+    stage depth. Wet only: it bends the pitch back and forth.
+
+    The owner configures it through the public members (flags, the four smoothed settings, the
+    oscillators' wander and smoothing setters) and calls prepare, reset and process. The
+    oscillators' rates are not set by the owner: process copies lfo1Rate and lfo2Rate into them
+    every sample. prepare allocates; process runs on the audio thread without allocating.
+    Limit (asserted in debug builds): a block has no more channels than were prepared. */
+class ModulatedDelay
+{
+public:
+    using DelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+    ModulatedDelay();
+
+    /** Seeds lfo1 with seed and lfo2 with seed + 1; see Lfo::setSeed. */
+    void setSeed (juce::int64 seed) noexcept;
+
+    /** Lines of 20 ms per channel and stage; ramps of 50 ms (rates), 500 ms (depth1Ms) and
+        100 ms (depth2Ms); ends with reset. */
+    void prepare (double sampleRate, int blockSize, int numChannels);
+
+    /** Clears the lines and the oscillators; the smoothed settings jump to their targets. */
+    void reset() noexcept;
+
+    /** Every channel of the block in place; shape is the Lfo shape of both oscillators. */
+    void process (juce::AudioBuffer<float>& buffer, int shape) noexcept;
+
+    Lfo lfo1;
+    Lfo lfo2;
+    std::vector<DelayLine> stage1Lines;
+    std::vector<DelayLine> stage2Lines;
+    bool stage1Enabled = true;
+    bool stage2Enabled = true;
+    /** Channel 1 reads with the mirrored oscillator value (longest delay where channel 0 has its
+        shortest). */
+    bool mirrorRight = false;
+    float sampleRate = 44100.0f;
+    juce::SmoothedValue<float> lfo1Rate { 0.0f };
+    juce::SmoothedValue<float> depth1Ms { 0.0f };
+    juce::SmoothedValue<float> lfo2Rate { 0.0f };
+    juce::SmoothedValue<float> depth2Ms { 0.0f };
+};

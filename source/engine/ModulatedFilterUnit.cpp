@@ -1,0 +1,396 @@
+#include "engine/ModulatedFilterUnit.h"
+
+#include <array>
+#include <cmath>
+
+namespace
+{
+constexpr float referenceRate = 44100.0f;
+constexpr float preFilterQ = 0.79f;
+
+// Nearest integer, halves away from zero, for x >= 0; values from 2^23 on are integers already.
+inline float roundHalfUp (float x) noexcept
+{
+    if (! (x < 8388608.0f))
+        return x;
+    const float t = (float) (int) x;
+    return x - t >= 0.5f ? t + 1.0f : t;
+}
+
+template <typename Smoothed>
+void setSmoothed (Smoothed& value, float target, bool immediately) noexcept
+{
+    if (immediately)
+        value.setCurrentAndTargetValue (target);
+    else
+        value.setTargetValue (target);
+}
+} // namespace
+
+ModulatedFilterUnit::ModulatedFilterUnit() : preFilters ((size_t) numPreFilters)
+{
+}
+
+void ModulatedFilterUnit::setSeed (juce::int64 seed) noexcept
+{
+    jitterGenerator.setSeed (seed);
+}
+
+void ModulatedFilterUnit::prepare (int newSampleRate, int /*blockSize*/, int numChannels)
+{
+    sampleRate = newSampleRate;
+    sampleRateD = (double) newSampleRate;
+    rateScale = referenceRate / (float) newSampleRate;
+    maxCutoff = std::min (0.5f * (float) newSampleRate - 500.0f, 21550.0f);
+
+    for (auto* channelState : { &phase, &heldValue, &previousInput })
+        channelState->assign ((size_t) numChannels, 0.0f);
+
+    for (auto* banks : { &stepBanks, &inputBanks })
+    {
+        banks->clear();
+        banks->reserve ((size_t) numChannels);
+        for (int c = 0; c < numChannels; ++c)
+            banks->emplace_back ((float) newSampleRate);
+    }
+
+    const int steps = (int) std::floor (sampleRateD * 0.05000000074505806);
+    bitDepth.reset (steps);
+    holdRate.reset (steps);
+    blend.reset (steps);
+    preFilterOffset.reset (steps);
+    jitter.reset (steps);
+
+    for (auto& filter : preFilters)
+        filter.prepare ((float) newSampleRate);
+
+    reset();
+}
+
+void ModulatedFilterUnit::reset() noexcept
+{
+    for (auto* channelState : { &phase, &heldValue, &previousInput })
+        std::fill (channelState->begin(), channelState->end(), 0.0f);
+    for (auto* banks : { &stepBanks, &inputBanks })
+        for (auto& bank : *banks)
+            bank.clear();
+    for (auto& filter : preFilters)
+        filter.reset();
+
+    lastOffset = std::numeric_limits<float>::max();
+    lastBitDepth = 0.0f;
+    lastRate = -1.0f; // no hold rate is negative: the next sample recomputes the ratio and cutoff
+}
+
+void ModulatedFilterUnit::setBitDepth (float value, bool immediately) noexcept { setSmoothed (bitDepth, value, immediately); }
+
+void ModulatedFilterUnit::setHoldRate (float value, bool immediately) noexcept
+{
+    jassert (value > 0.0f);
+    setSmoothed (holdRate, value, immediately);
+}
+
+void ModulatedFilterUnit::setBlend (float value, bool immediately) noexcept { setSmoothed (blend, value, immediately); }
+
+void ModulatedFilterUnit::setJitter (float value, bool immediately) noexcept
+{
+    jassert (value >= 0.0f);
+    setSmoothed (jitter, value, immediately);
+}
+
+void ModulatedFilterUnit::setPreFilterOffset (float value, bool immediately) noexcept
+{
+    setSmoothed (preFilterOffset, value, immediately);
+}
+
+void ModulatedFilterUnit::updateRateAndCutoff (float rate, float offsetOctaves) noexcept
+{
+    const bool rateChanged = rate != lastRate;
+    if (rateChanged)
+        holdRatio = juce::jmin (std::max (rate * rateScale, 1.0f), referenceRate);
+
+    if (offsetOctaves != lastOffset)
+        cutoffFactor = std::exp2 (offsetOctaves - 0.24f);
+
+    if (rateChanged || offsetOctaves != lastOffset)
+    {
+        float cutoff = cutoffFactor * rate;
+        cutoff = cutoff < 0.001f ? 0.001f : std::min (cutoff, maxCutoff);
+        cutoff = (float) std::min ((double) cutoff, 0.5 * sampleRateD - 50.0);
+        for (auto& filter : preFilters)
+            filter.setParameters (cutoff, preFilterQ, 0.0f);
+    }
+
+    lastOffset = offsetOctaves;
+    lastRate = rate;
+}
+
+void ModulatedFilterUnit::updateQuantiser (float bits) noexcept
+{
+    lastBitDepth = bits;
+    levels = std::exp2 (bits);
+    quantStep = levels > 0.0f ? 2.0f / levels : 1.0f;
+}
+
+void ModulatedFilterUnit::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (sampleRate < 44100)
+        return;
+
+    const int numChannels = buffer.getNumChannels();
+    jassert (numChannels <= 2 && (size_t) numChannels <= phase.size());
+    const juce::ScopedNoDenormals noDenormals;
+    float* const* channels = buffer.getArrayOfWritePointers();
+    const int n = buffer.getNumSamples();
+
+    // While the cutoff cannot change within the block, the cascade runs section by section over
+    // the whole block first; the per-sample part then reads the filtered input in place.
+    if (preFilterSteady())
+    {
+        preFilterBlock (channels, numChannels, n);
+        processSamples<true> (channels, numChannels, n);
+    }
+    else
+    {
+        processSamples<false> (channels, numChannels, n);
+    }
+}
+
+bool ModulatedFilterUnit::preFilterSteady() const noexcept
+{
+    return ! holdRate.isSmoothing() && ! preFilterOffset.isSmoothing() && holdRate.getTargetValue() == lastRate
+           && preFilterOffset.getTargetValue() == lastOffset;
+}
+
+void ModulatedFilterUnit::preFilterBlock (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    // Local copies have no address the buffer could alias, so their state need not go to memory
+    // after every store into the buffer; sample after sample, the sections of neighbouring
+    // samples overlap instead of waiting on one another's recursion.
+    std::array<Vostrel::TwoPoleLowPassFilter<float>, numPreFilters> sections;
+    std::copy (preFilters.begin(), preFilters.end(), sections.begin());
+
+    if (numChannels == 2)
+    {
+        float* left = channels[0];
+        float* right = channels[1];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float l = left[i], r = right[i];
+            for (auto& section : sections)
+            {
+                l = section.processSample (l, 0);
+                r = section.processSample (r, 1);
+            }
+            left[i] = l;
+            right[i] = r;
+        }
+    }
+    else if (numChannels == 1)
+    {
+        float* mono = channels[0];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float x = mono[i];
+            for (auto& section : sections)
+                x = section.processSample (x, 0);
+            mono[i] = x;
+        }
+    }
+
+    std::copy (sections.begin(), sections.end(), preFilters.begin());
+}
+
+template <bool preFiltered>
+void ModulatedFilterUnit::processSamples (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    // A channel count known to the compiler lets it interleave the two channels' work.
+    if (numChannels == 2)
+        processSamples<preFiltered, 2> (channels, numSamples);
+    else if (numChannels == 1)
+        processSamples<preFiltered, 1> (channels, numSamples);
+    else
+        processSamples<preFiltered, 0> (channels, numSamples);
+}
+
+template <bool preFiltered, int numChannels>
+void ModulatedFilterUnit::processSamples (float* const* channels, int numSamples) noexcept
+{
+    using State = ComplexModeBank::ModeValues;
+    State stepState[2], inputState[2];
+    float phaseOf[2] {}, held[2] {}, previous[2] {};
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto ch = (size_t) c;
+        stepState[c] = stepBanks[ch].state;
+        inputState[c] = inputBanks[ch].state;
+        phaseOf[c] = phase[ch];
+        held[c] = heldValue[ch];
+        previous[c] = previousInput[ch];
+    }
+
+    float ratioInUse = -1.0f;
+    float period = 1.0f, increment = 1.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float G = blend.getNextValue();
+        const float J = jitter.getNextValue();
+        const float R = holdRate.getNextValue();
+        updateRateAndCutoff (R, preFilterOffset.getNextValue());
+
+        jitterRandom = jitterGenerator.nextFloat();
+
+        const float D = bitDepth.getNextValue();
+        jassert (D != 0.0f || lastBitDepth != 0.0f);
+        if (D != lastBitDepth)
+            updateQuantiser (D);
+
+        if (holdRatio != ratioInUse)
+        {
+            ratioInUse = holdRatio;
+            period = std::max (referenceRate / holdRatio, 1.0f);
+            increment = 1.0f / period;
+        }
+        const float Q = period, a = increment;
+        const float S = D < 2.0f ? 0.5f * D : 1.0f;
+        const bool quantise = D < 16.0f;
+        const float g = J > 0.0f ? 1.0f + J * jitterRandom : 1.0f;
+        const float step = quantStep;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto ch = (size_t) c;
+            float h = channels[c][i];
+            if constexpr (! preFiltered)
+                for (auto& filter : preFilters)
+                    h = filter.processSample (h, c);
+
+            const auto& stepBank = stepBanks[ch];
+            const auto& inputBank = inputBanks[ch];
+            stepBank.advance (stepState[c]);
+            inputBank.advance (inputState[c]);
+
+            phaseOf[c] += a;
+            if (phaseOf[c] >= 1.0f)
+            {
+                const float Z = (phaseOf[c] - 1.0f) * Q;
+                float s = h + Z * (previous[c] - h);
+
+                if (quantise)
+                {
+                    const float q = roundHalfUp (std::abs (s) / step) * step;
+                    s = juce::jlimit (-4.0f, 4.0f, s >= 0.0f ? q : -q) * S;
+                }
+
+                phaseOf[c] -= std::min (g, a + Q);
+                stepBank.addStep (stepState[c], s - held[c], Z);
+                held[c] = s;
+            }
+
+            inputBank.addStepNow (inputState[c], h - previous[c]);
+            previous[c] = h;
+
+            float wet = ComplexModeBank::outputPlus (stepState[c], held[c]);
+            if (G != 1.0f)
+            {
+                const float dry = ComplexModeBank::outputPlus (inputState[c], 0.0f) + h;
+                wet = dry + G * (wet - dry);
+            }
+            channels[c][i] = wet;
+        }
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto ch = (size_t) c;
+        stepBanks[ch].state = stepState[c];
+        inputBanks[ch].state = inputState[c];
+        phase[ch] = phaseOf[c];
+        heldValue[ch] = held[c];
+        previousInput[ch] = previous[c];
+    }
+}
+
+void ModulatedFilterUnit::processReference (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (sampleRate < 44100)
+        return;
+
+    const int numChannels = buffer.getNumChannels();
+    jassert (numChannels <= 2 && (size_t) numChannels <= phase.size());
+    const juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    float* const* channels = buffer.getArrayOfWritePointers();
+
+    float ratioInUse = -1.0f;
+    float period = 1.0f, increment = 1.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float G = blend.getNextValue();
+        const float J = jitter.getNextValue();
+        const float R = holdRate.getNextValue();
+        updateRateAndCutoff (R, preFilterOffset.getNextValue());
+
+        jitterRandom = jitterGenerator.nextFloat();
+
+        const float D = bitDepth.getNextValue();
+        jassert (D != 0.0f || lastBitDepth != 0.0f);
+        if (D != lastBitDepth)
+            updateQuantiser (D);
+
+        if (holdRatio != ratioInUse)
+        {
+            ratioInUse = holdRatio;
+            period = std::max (referenceRate / holdRatio, 1.0f);
+            increment = 1.0f / period;
+        }
+        const float Q = period, a = increment;
+        const float S = D < 2.0f ? 0.5f * D : 1.0f;
+        const bool quantise = D < 16.0f;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto ch = (size_t) c;
+            float h = channels[c][i];
+            for (auto& filter : preFilters)
+                h = filter.processSample (h, c);
+
+            const float g = J > 0.0f ? 1.0f + J * jitterRandom : 1.0f;
+
+            auto& stepBank = stepBanks[ch];
+            auto& inputBank = inputBanks[ch];
+            stepBank.advance();
+            inputBank.advance();
+
+            phase[ch] += a;
+            if (phase[ch] >= 1.0f)
+            {
+                const float Z = (phase[ch] - 1.0f) * Q;
+                float s = h + Z * (previousInput[ch] - h);
+
+                if (quantise)
+                {
+                    const float q = roundHalfUp (std::abs (s) / quantStep) * quantStep;
+                    s = juce::jlimit (-4.0f, 4.0f, s >= 0.0f ? q : -q) * S;
+                }
+
+                phase[ch] -= std::min (g, a + Q);
+                stepBank.addStep (s - heldValue[ch], Z);
+                heldValue[ch] = s;
+            }
+
+            inputBank.addStepNow (h - previousInput[ch]);
+            previousInput[ch] = h;
+
+            float wet = stepBank.outputPlus (heldValue[ch]);
+            if (G != 1.0f)
+            {
+                const float dry = h + inputBank.output();
+                wet = dry + G * (wet - dry);
+            }
+            channels[c][i] = wet;
+        }
+    }
+}

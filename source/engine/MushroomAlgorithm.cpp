@@ -1,0 +1,340 @@
+#include "engine/MushroomAlgorithm.h"
+
+#include "foundation/dsp/Decibels.h"
+#include "foundation/dsp/FastDecibels.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int cosineShape = 1, warbleShape = 8;
+
+float clampUnit (float x) noexcept
+{
+    return x <= 0.0f ? 0.0f : (x >= 1.0f ? 1.0f : x);
+}
+
+/** exp of a linear sweep between the logarithms of two rates, each held to its range first. */
+float geometricSweep (float fromHz, float toHz, float position) noexcept
+{
+    const float l0 = std::log (juce::jlimit (7000.0f, 48000.0f, fromHz));
+    const float l1 = std::log (juce::jlimit (1000.0f, 21500.0f, toHz));
+    return std::exp (l0 + position * (l1 - l0));
+}
+} // namespace
+
+// The second peak of stages 0 to 2 is switched off by its 0 dB gain; its frequency and Q only
+// keep its (unused) coefficients finite. A width of 1 or more switches the width stage off.
+const std::array<MushroomAlgorithm::Stage::Settings, 4> MushroomAlgorithm::stageSettings { {
+    { true, false, 2.0f, 1.0f, 656.0f, 0.12f, 7.48f, 3025.0f, 0.36f, 0.0f, 9884.0f, 0.5f, -4.25f, 6.0f, 3.1f },
+    { true, true, 2.55f, 2.0f, 656.0f, 0.12f, 6.48f, 3025.0f, 0.36f, 0.0f, 5450.0f, 0.44f, -2.0f, 4.0f, 1.75f },
+    { false, false, 2.25f, 0.74f, 656.0f, 0.12f, 6.48f, 3025.0f, 0.36f, 0.0f, 5450.0f, 0.44f, -0.25f, 0.0f, 0.0f },
+    { false, false, 2.0f, 1.0f, 656.0f, 0.12f, 4.25f, 3025.0f, 0.36f, 7.48f, 2064.0f, 0.39f, -2.0f, 0.0f, 0.0f },
+} };
+
+//==============================================================================
+MushroomAlgorithm::Stage::Stage (const Settings& s) noexcept
+    : delayEnabled (s.delayEnabled), mirrorRight (s.mirrorRight), gainDb (s.gainDb), widthSetting (s.widthSetting),
+      peakHz (s.peakHz), peakQ (s.peakQ), peakGainDb (s.peakGainDb), peak2Hz (s.peak2Hz), peak2Q (s.peak2Q),
+      peak2GainDb (s.peak2GainDb), shelfHz (s.shelfHz), shelfQ (s.shelfQ), shelfGainDb (s.shelfGainDb),
+      delayDepth1Ms (s.delayDepth1Ms), delayDepth2Ms (s.delayDepth2Ms)
+{
+}
+
+void MushroomAlgorithm::Stage::setSeed (std::int64_t seed) noexcept
+{
+    delay.setSeed (seed);
+}
+
+void MushroomAlgorithm::Stage::prepare (int sampleRate, int blockSize, int numChannels)
+{
+    peak.prepare ((float) sampleRate);
+    peak.setParameters (peakHz, peakQ, 0.0f);
+    peak2.prepare ((float) sampleRate);
+    peak2.setParameters (peak2Hz, peak2Q, 0.0f);
+    shelf.prepare ((float) sampleRate);
+    shelf.setParameters (shelfHz, shelfQ, 0.0f);
+
+    if (delayEnabled)
+    {
+        delay.prepare ((double) sampleRate, blockSize, numChannels);
+        delay.reset();
+        delay.mirrorRight = mirrorRight;
+        delay.lfo1Rate.setCurrentAndTargetValue (0.3f);
+        delay.lfo2Rate.setCurrentAndTargetValue (6.0f);
+        for (auto* lfo : { &delay.lfo1, &delay.lfo2 })
+        {
+            lfo->setWander (10.0f, true);
+            lfo->setSmoothing (50.0f, true);
+        }
+    }
+
+    stereoWidth.prepare (sampleRate, blockSize, numChannels);
+    stereoWidth.reset();
+    stereoWidth.setWidth (widthSetting);
+    stereoWidth.reset();
+
+    lastEqAmount = -1.0f;
+    lastGainAmount = -1.0f;
+}
+
+void MushroomAlgorithm::Stage::reset() noexcept
+{
+    peak.reset();
+    peak2.reset();
+    shelf.reset();
+    if (delayEnabled)
+        delay.reset();
+    stereoWidth.reset();
+    lastEqAmount = -1.0f;
+    lastGainAmount = -1.0f;
+}
+
+void MushroomAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
+{
+    const int n = buffer.getNumSamples();
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    const float* amount = amounts.getReadPointer (0);
+
+    if (delayEnabled)
+    {
+        delay.depth1Ms.setTargetValue (depthShare * delayDepth1Ms);
+        delay.depth2Ms.setTargetValue (depthShare * delayDepth2Ms);
+        delay.process (buffer, cosineShape);
+    }
+
+    const bool peak2Active = peak2GainDb > 0.01f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = amount[i];
+        if (a != lastEqAmount)
+        {
+            peak.setParameters (peakHz, peakQ, a * peakGainDb);
+            if (peak2GainDb > 0.0f)
+                peak2.setParameters (peak2Hz, peak2Q, a * peak2GainDb);
+            shelf.setParameters (shelfHz, shelfQ, a * shelfGainDb);
+            lastEqAmount = a;
+        }
+
+        float l = peak.processSample (left[i], 0);
+        float r = peak.processSample (right[i], 1);
+        if (peak2Active)
+        {
+            l = peak2.processSample (l, 0);
+            r = peak2.processSample (r, 1);
+        }
+        left[i] = shelf.processSample (l, 0);
+        right[i] = shelf.processSample (r, 1);
+    }
+
+    if (widthSetting < 1.0f)
+    {
+        stereoWidth.setWidth (1.0f + (widthSetting - 1.0f) * amountShare);
+        stereoWidth.process (buffer);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = amount[i];
+        if (a != lastGainAmount)
+        {
+            stageGain = Vostrel::decibelsToGain (a * gainDb);
+            lastGainAmount = a;
+        }
+        left[i] *= stageGain;
+        right[i] *= stageGain;
+    }
+}
+
+//==============================================================================
+MushroomAlgorithm::MushroomAlgorithm()
+    : stages { Stage (stageSettings[0]), Stage (stageSettings[1]), Stage (stageSettings[2]), Stage (stageSettings[3]) }
+{
+}
+
+void MushroomAlgorithm::prepare (int sampleRate, int blockSize, int numChannels)
+{
+    amountSmoother.reset ((int) std::floor ((double) sampleRate * (double) 0.025f));
+    amountSmoother.setCurrentAndTargetValue (amountSmoother.getTargetValue());
+    depthSmoother.reset (sampleRate);
+    depthSmoother.setCurrentAndTargetValue (depthSmoother.getTargetValue());
+
+    for (auto& stage : stages)
+        stage.prepare (sampleRate, blockSize, numChannels);
+
+    amountBuffer.setSize (1, blockSize);
+    depthBuffer.setSize (1, blockSize);
+
+    tremoloDepthLfo.prepare (sampleRate, blockSize);
+    tremoloDepthLfo.setRate (0.12f, true);
+    tremoloDepthLfo.setDepth (30.0f, true);
+    tremoloDepthLfo.setWander (10.0f, true);
+    tremoloDepthLfo.setSmoothing (50.0f, true);
+
+    tremoloLfo.prepare (sampleRate, blockSize);
+    tremoloLfo.reset();
+    tremoloDepth.reset ((int) std::floor ((double) sampleRate * (double) 0.0025f));
+    tremoloDepth.setCurrentAndTargetValue (0.08f);
+    tremoloLfo.setRate (26.0f, true);
+    tremoloLfo.setDepth (100.0f, true);
+
+    reducer.prepare (sampleRate, blockSize, numChannels);
+    reducer.setBitDepth (32.0f, true);
+    reducer.setPreFilterOffset (0.0f, true);
+    reducer.setBlend (0.5f, true);
+
+    outputHighPass.prepare ((double) sampleRate);
+    outputHighPass.setParameters (5.0, (double) 0.79f, 0.0);
+
+    const auto setUp = [&] (Lfo& lfo, float rate, float depth, float wander, float smoothing) {
+        lfo.prepare (sampleRate, blockSize);
+        lfo.setRate (rate, true);
+        lfo.setDepth (depth, true);
+        lfo.setWander (wander, true);
+        lfo.setSmoothing (smoothing, true);
+    };
+    setUp (levelDepthLfo, 0.17f, 80.3f, 24.0f, 88.0f);
+    setUp (leftLevelLfo, 0.88f, 100.0f, 69.0f, 50.0f);
+    setUp (rightLevelLfo, 0.88f, 100.0f, 69.0f, 50.0f);
+    setUp (levelRateLfo, 0.88f, 100.0f, 16.0f, 59.0f);
+    setUp (levelLfo, 5.0f, 100.0f, 58.0f, 3.0f);
+
+    reset();
+}
+
+void MushroomAlgorithm::reset() noexcept
+{
+    amountSmoother.setCurrentAndTargetValue (amountSmoother.getTargetValue());
+    depthSmoother.setCurrentAndTargetValue (depthSmoother.getTargetValue());
+    for (auto& stage : stages)
+        stage.reset();
+    for (auto* lfo : { &tremoloDepthLfo, &tremoloLfo, &levelDepthLfo, &leftLevelLfo, &rightLevelLfo, &levelRateLfo, &levelLfo })
+        lfo->reset();
+    amountBuffer.clear();
+    depthBuffer.clear();
+    reducer.reset();
+    outputHighPass.reset();
+    lastShaperAmount = -1.0f;
+}
+
+void MushroomAlgorithm::setAmount (float amount) noexcept
+{
+    amountSmoother.setTargetValue (amount);
+    const float p = std::pow (amount, 0.8f);
+    for (size_t k = 0; k < stages.size(); ++k)
+        stages[k].setAmountShare (clampUnit (4.0f * p - (float) k));
+}
+
+void MushroomAlgorithm::setModulationDepth (float depth) noexcept
+{
+    depthSmoother.setTargetValue (depth);
+    for (size_t k = 0; k < stages.size(); ++k)
+        stages[k].setDepthShare (clampUnit (4.0f * depth - (float) k));
+}
+
+void MushroomAlgorithm::setSeed (std::int64_t seed) noexcept
+{
+    std::int64_t next = seed;
+    for (auto& stage : stages)
+    {
+        stage.setSeed (next);
+        next += 2;
+    }
+    for (auto* lfo : { &tremoloDepthLfo, &tremoloLfo, &levelDepthLfo, &leftLevelLfo, &rightLevelLfo, &levelRateLfo, &levelLfo })
+        lfo->setSeed (next++);
+    reducer.setSeed (next);
+}
+
+void MushroomAlgorithm::modulateLevels (float* left, float* right, int numSamples) noexcept
+{
+    float* amount = amountBuffer.getWritePointer (0);
+    float* depth = depthBuffer.getWritePointer (0);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float a = amountSmoother.getNextValue();
+        amount[i] = a;
+        const float d = depthSmoother.getNextValue();
+        depth[i] = d;
+
+        const float b = tremoloDepthLfo.getNextValue (warbleShape, Lfo::ownPhase);
+        tremoloDepth.setTargetValue (std::abs (d) * 3.1f * (0.05f * b + 0.07f));
+
+        const float t = tremoloLfo.getNextValue (cosineShape, Lfo::ownPhase);
+        const float m = tremoloDepth.getNextValue();
+        const float tremolo = 1.0f - m * (0.5f + 0.5f * t);
+        float l = left[i] * tremolo;
+        float r = right[i] * tremolo;
+
+        const float c = levelDepthLfo.getNextValue (warbleShape, Lfo::ownPhase);
+        const float e = leftLevelLfo.getNextValue (warbleShape, Lfo::ownPhase);
+        const float f = rightLevelLfo.getNextValue (warbleShape, Lfo::ownPhase);
+        const float rate = levelRateLfo.getNextValue (warbleShape, Lfo::ownPhase);
+
+        if (i == 0)
+            levelLfo.setRate (4.0f + 14.0f * rate, true);
+
+        levelLfo.setDepth (juce::jlimit (80.0f, 100.0f, 90.0f + 10.0f * c), true);
+        const float g = levelLfo.getNextValue (warbleShape, Lfo::ownPhase);
+
+        const float g1 = fastDecibelsToGain (d * (g - 1.0f));
+        const float g2 = fastDecibelsToGain (1.5f * e * d);
+        const float g3 = fastDecibelsToGain (1.5f * f * d);
+        left[i] = l * g1 * g2;
+        right[i] = r * g1 * g3;
+    }
+}
+
+void MushroomAlgorithm::setReducerTargets (float x) noexcept
+{
+    const float xc = clampUnit (x);
+    const float s = xc + 0.75f * xc * (1.0f - xc) * (1.0f - xc) * (1.0f - xc);
+    reducer.setBlend (blendAtZero + s * (blendAtOne - blendAtZero), false);
+    reducer.setPreFilterOffset (x * offsetScale, false);
+    reducer.setHoldRate (geometricSweep (rateAtZero, rateAtOne, xc), false);
+    reducer.setJitter (2.0f * x < 0.0f ? 0.03f : 0.03f + 0.3f * juce::jmin (1.0f, 2.0f * x), false);
+}
+
+void MushroomAlgorithm::shapeAndHighPass (float* left, float* right, int numSamples) noexcept
+{
+    const float* amount = amountBuffer.getReadPointer (0);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float a = amount[i];
+        if (a != lastShaperAmount)
+        {
+            shaperRoot = std::sqrt (a);
+            // 5 x 17^(a^(1/4)) Hz: 5 Hz at amount 0, 85 Hz at amount 1
+            const float hz = 5.0f * std::exp2 (4.087462902069092f * std::sqrt (shaperRoot));
+            outputHighPass.setParameters ((double) hz, (double) 0.79f, 0.0);
+            lastShaperAmount = a;
+        }
+
+        const float k = 0.35f * shaperRoot;
+        const float l = left[i] + k * left[i] * left[i];
+        const float r = right[i] + k * right[i] * right[i];
+        left[i] = (float) outputHighPass.processSample ((double) l, 0);
+        right[i] = (float) outputHighPass.processSample ((double) r, 1);
+    }
+}
+
+void MushroomAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    jassert (n <= amountBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+
+    const float x = amountSmoother.getTargetValue();
+    modulateLevels (left, right, n);
+    setReducerTargets (x);
+
+    stages[0].process (buffer, amountBuffer);
+    reducer.process (buffer);
+    stages[1].process (buffer, amountBuffer);
+    stages[2].process (buffer, amountBuffer);
+    shapeAndHighPass (left, right, n);
+    stages[3].process (buffer, amountBuffer);
+}

@@ -1,0 +1,348 @@
+#include "engine/PizzaAlgorithm.h"
+
+#include "engine/NyquistGuard.h"
+#include "foundation/dsp/Decibels.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float bandPreGainsDb[] = { 0.0f, 0.0f, -1.75f, -1.25f };
+constexpr float bandPostGainsDb[] = { 0.0f, 0.5f, -0.75f, -0.75f };
+
+// Q of the even and odd LFO low-passes: the first values hold until the oscillators first move
+// them, the second once they do.
+constexpr float preparedEvenQ = 0.5411061f, preparedOddQ = 1.306563f;
+constexpr float drivenEvenQ = 0.541f, drivenOddQ = 1.306f;
+
+constexpr float topCutoffHz = 21500.0f;
+
+int rampSamples (int sampleRate, double seconds) noexcept
+{
+    return (int) std::floor (seconds * (double) sampleRate);
+}
+} // namespace
+
+//==============================================================================
+void PizzaAlgorithm::Band::setGains (float preGainDecibels, float postGainDecibels) noexcept
+{
+    preGainDb = preGainDecibels;
+    postGainDb = postGainDecibels;
+}
+
+void PizzaAlgorithm::Band::prepare (int newSampleRate, int blockSize, int numChannels)
+{
+    reset();
+
+    sampleRate = (double) newSampleRate;
+    highPass.prepare (sampleRate);
+    for (auto& f : lowPasses)
+        f.prepare ((float) newSampleRate);
+    lowShelf.prepare (sampleRate);
+    for (auto& f : peaks)
+        f.prepare ((float) newSampleRate);
+
+    compressor.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels });
+    compressor.setAttack (attackSeconds);
+    compressor.setRelease (releaseSeconds);
+    compressor.setThreshold (thresholdDb);
+    compressor.setKnee (kneeDb);
+    compressor.setRatio (compressionRatio);
+    compressor.setMakeupGain (makeupDb, true);
+    compressor.setRmsDetection (true);
+
+    // The band copies channels 0 and 1 into this buffer, whatever the channel count.
+    compressorBuffer.setSize (juce::jmax (2, numChannels), blockSize);
+    compressorBuffer.clear();
+}
+
+void PizzaAlgorithm::Band::reset() noexcept
+{
+    highPass.reset();
+    for (auto& f : lowPasses)
+        f.reset();
+    lowShelf.reset();
+    for (auto& f : peaks)
+        f.reset();
+    compressor.reset();
+    compressorBuffer.clear();
+    lastGainAmount = -1.0f;
+    lastFilterAmount = -1.0f;
+}
+
+float PizzaAlgorithm::Band::clip (float x, float a) noexcept
+{
+    const float magnitude = std::abs (x);
+    const float arcTangent = (float) (0.7853981633974483 * (double) x
+                                      + (double) (x * (1.0f - magnitude) * (0.2447f + 0.0663f * magnitude)));
+    return x - a * (x - 1.2732395f * arcTangent);
+}
+
+void PizzaAlgorithm::Band::updateGains (float a) noexcept
+{
+    preGain = Vostrel::decibelsToGain (a * preGainDb);
+    postGain = Vostrel::decibelsToGain (a * postGainDb);
+    lastGainAmount = a;
+}
+
+void PizzaAlgorithm::Band::updateFilters (float a) noexcept
+{
+    const float u = 9.975808f * (1.0f - a) + 8.168203f * a; // ln of 21500 Hz at a = 0, 3527 Hz at a = 1
+    const auto lowPassHz = [this] (float lnHz) {
+        return KorvaMini::holdBelowNyquist (juce::jmin (topCutoffHz, std::exp (lnHz)), sampleRate);
+    };
+
+    highPass.setParameters ((double) (20.0f * std::exp2 (2.321928f * a)), (double) (0.79f * (1.0f - a) + 0.71f * a), 0.0);
+    lowPasses[0].setParameters (lowPassHz (u + 0.988842f), 1.05f, 0.0f);
+    lowPasses[1].setParameters (lowPassHz (u), 0.75f, 0.0f);
+    lowPasses[2].setParameters (lowPassHz (u + 1.208499f), 0.9f, 0.0f);
+    lowShelf.setParameters (111.0, (double) 0.16f, (double) (-2.5f * a));
+    peaks[0].setParameters (454.0f, 0.54f, 1.6f * a);
+    peaks[1].setParameters (6642.0f, 2.82f, -9.6f * a);
+    peaks[2].setParameters (3490.0f, 0.46f, 4.82f * a);
+    peaks[3].setParameters (3764.0f, 0.51f, -1.5f * a);
+    lastFilterAmount = a;
+}
+
+void PizzaAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
+{
+    const int n = buffer.getNumSamples();
+    jassert (n <= compressorBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    const float* amount = amounts.getReadPointer (0);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = amount[i];
+        if (a != lastGainAmount)
+            updateGains (a);
+
+        left[i] = clip (left[i] * preGain, a) * postGain;
+        right[i] = clip (right[i] * preGain, a) * postGain;
+    }
+
+    compressorBuffer.copyFrom (0, 0, left, n);
+    compressorBuffer.copyFrom (1, 0, right, n);
+    auto block = juce::dsp::AudioBlock<float> (compressorBuffer).getSubBlock (0, (size_t) n);
+    compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+    const float* compressedLeft = compressorBuffer.getReadPointer (0);
+    const float* compressedRight = compressorBuffer.getReadPointer (1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = amount[i];
+        left[i] = (1.0f - a) * left[i] + a * compressedLeft[i];
+        right[i] = (1.0f - a) * right[i] + a * compressedRight[i];
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = amount[i];
+        if (a != lastFilterAmount)
+            updateFilters (a);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            float x = c == 0 ? left[i] : right[i];
+            x = (float) highPass.processSample ((double) x, c);
+            for (auto& f : lowPasses)
+                x = f.processSample (x, c);
+            x = (float) lowShelf.processSample ((double) x, c);
+            for (auto& f : peaks)
+                x = f.processSample (x, c);
+            (c == 0 ? left[i] : right[i]) = x;
+        }
+    }
+}
+
+//==============================================================================
+PizzaAlgorithm::PizzaAlgorithm()
+{
+    for (size_t b = 0; b < bands.size(); ++b)
+        bands[b].setGains (bandPreGainsDb[b], bandPostGainsDb[b]);
+}
+
+void PizzaAlgorithm::prepare (int newSampleRate, int blockSize, int numChannels)
+{
+    sampleRate = (double) newSampleRate;
+
+    for (auto& band : bands)
+        band.prepare (newSampleRate, blockSize, numChannels);
+
+    lowShelf.prepare (sampleRate);
+    lowShelf.setParameters (474.0, (double) 0.1f, 0.0);
+
+    const int ramp = rampSamples (newSampleRate, 0.025);
+    amountSmoother.reset (ramp);
+    amountSmoother.setCurrentAndTargetValue (amountSmoother.getTargetValue());
+    modulationDepth.reset (ramp);
+    modulationDepth.setCurrentAndTargetValue (modulationDepth.getTargetValue());
+
+    amountBuffer.setSize (1, blockSize);
+    amountBuffer.clear();
+
+    delay.prepare (sampleRate, blockSize, numChannels);
+    delay.lfo1Rate.setCurrentAndTargetValue (1.0f);
+    delay.lfo2.setWander (25.0f, false);
+    delay.lfo2.setSmoothing (0.0f, false);
+    delay.lfo1.setWander (25.0f, false);
+    delay.lfo1.setSmoothing (1.0f, false);
+
+    for (auto& f : lowPasses)
+        f.prepare ((float) newSampleRate);
+
+    for (size_t k = 0; k < cutoffLfos.size(); ++k)
+    {
+        cutoffLfos[k].prepare (newSampleRate, blockSize);
+        cutoffLfos[k].setRate (k < 2 ? 4.0f : 20.0f, false);
+        cutoffLfos[k].setSmoothing (2.0f, false);
+    }
+
+    const float preparedHz = KorvaMini::holdBelowNyquist (20000.0f, sampleRate);
+    for (size_t j = 0; j < lowPasses.size(); ++j)
+    {
+        lowPasses[j].setParameters (preparedHz, j % 2 == 0 ? preparedEvenQ : preparedOddQ, 0.0f);
+        lowPassFrequencies[j] = preparedHz;
+    }
+
+    // The settings above replace what the caches describe, so the next sample recomputes them
+    // even when prepare runs again without a reset.
+    lastGainAmount = -1.0f;
+    lastShelfAmount = -1.0f;
+    lastLfoValues.fill (-1.0f);
+}
+
+void PizzaAlgorithm::reset() noexcept
+{
+    lowShelf.reset();
+    for (auto& f : lowPasses)
+        f.reset();
+    for (auto& band : bands)
+        band.reset();
+
+    amountSmoother.setCurrentAndTargetValue (amountSmoother.getCurrentValue());
+    modulationDepth.setCurrentAndTargetValue (modulationDepth.getCurrentValue());
+    amountBuffer.clear();
+    delay.reset();
+    for (auto& lfo : cutoffLfos)
+        lfo.reset();
+
+    lastGainAmount = -1.0f;
+    lastShelfAmount = -1.0f;
+    lastLfoValues.fill (-1.0f);
+    inputTrim = 1.0f;
+}
+
+void PizzaAlgorithm::setAmount (float amount) noexcept
+{
+    amountSmoother.setTargetValue (amount);
+}
+
+void PizzaAlgorithm::setModulationDepth (float depth) noexcept
+{
+    modulationDepth.setTargetValue (std::pow (depth, 0.85f));
+}
+
+void PizzaAlgorithm::setSeed (std::int64_t seed) noexcept
+{
+    for (size_t k = 0; k < cutoffLfos.size(); ++k)
+        cutoffLfos[k].setSeed (seed + (std::int64_t) k);
+    delay.setSeed (seed + 4);
+}
+
+void PizzaAlgorithm::setLowPassPair (int lfoIndex, float cutoff, bool onlyOnLargerMove) noexcept
+{
+    for (int j = 2 * lfoIndex; j <= 2 * lfoIndex + 1; ++j)
+    {
+        auto& frequency = lowPassFrequencies[(size_t) j];
+        if (onlyOnLargerMove && ! (std::abs (cutoff - frequency) > 0.1f))
+            continue;
+
+        lowPasses[(size_t) j].setParameters (cutoff, j % 2 == 0 ? drivenEvenQ : drivenOddQ, 0.0f);
+        frequency = cutoff;
+    }
+}
+
+void PizzaAlgorithm::processCutoffLowPasses (float* left, float* right, int numSamples) noexcept
+{
+    const float* amount = amountBuffer.getReadPointer (0);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float a = amount[i];
+        if (a != lastShelfAmount)
+        {
+            lowShelf.setParameters (474.0, (double) 0.1f, (double) (2.0f * a));
+            lastShelfAmount = a;
+        }
+
+        float l = (float) lowShelf.processSample ((double) left[i], 0);
+        float r = (float) lowShelf.processSample ((double) right[i], 1);
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const float v = cutoffLfos[(size_t) k].getNextValue (7, Lfo::ownPhase);
+            if (v != lastLfoValues[(size_t) k])
+            {
+                const float cutoff = juce::jlimit (0.0f, topCutoffHz, topCutoffHz * std::exp2 (0.9668331f * v));
+                setLowPassPair (k, KorvaMini::holdBelowNyquist (cutoff, sampleRate), k < 2);
+                lastLfoValues[(size_t) k] = v;
+            }
+        }
+
+        l = lowPasses[0].processSample (l, 0);
+        l = lowPasses[1].processSample (l, 0);
+        l = lowPasses[4].processSample (l, 0);
+        l = lowPasses[5].processSample (l, 0);
+        r = lowPasses[2].processSample (r, 1);
+        r = lowPasses[3].processSample (r, 1);
+        r = lowPasses[6].processSample (r, 1);
+        r = lowPasses[7].processSample (r, 1);
+
+        left[i] = l;
+        right[i] = r;
+    }
+}
+
+void PizzaAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    jassert (n <= amountBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+
+    const float d = modulationDepth.getTargetValue();
+    for (auto& lfo : cutoffLfos)
+    {
+        lfo.setDepth (50.0f * d, false);
+        lfo.setOffset (-50.0f * d, false);
+    }
+    delay.depth1Ms.setTargetValue (5.25f * d);
+    delay.depth2Ms.setTargetValue (0.828f * d);
+
+    float* amount = amountBuffer.getWritePointer (0);
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = amountSmoother.getNextValue();
+        amount[i] = a;
+        modulationDepth.getNextValue();
+
+        if (a != lastGainAmount)
+        {
+            inputTrim = Vostrel::decibelsToGain (a < 0.25f ? 4.0f * a : 1.0f);
+            lastGainAmount = a;
+        }
+        left[i] *= inputTrim;
+        right[i] *= inputTrim;
+    }
+
+    for (auto& band : bands)
+        band.process (buffer, amountBuffer);
+
+    delay.lfo2Rate.setTargetValue (5.0f + 5.0f * std::sqrt (d));
+    delay.process (buffer, 1);
+
+    processCutoffLowPasses (left, right, n);
+}

@@ -1,0 +1,6 @@
+#include "foundation/video/avfoundation/AppKitApi.h"
+
+@implementation NSMenuItem
+- (NSInteger) tag { return tag; }
+- (void) setTag: (NSInteger) newTag { tag = newTag; }
+@end

@@ -1,0 +1,133 @@
+// What every building block of the engine shares: the same output whatever the block layout
+// (one block, sample by sample, odd splits), with ramps and random draws running across the
+// block boundaries, and no heap allocation once prepared.
+
+#include "engine/FilteredModulatedDelay.h"
+#include "engine/ModulatedDelay.h"
+#include "engine/ModulatedFilterUnit.h"
+#include "engine/StereoWidth.h"
+
+#include "EngineTestSupport.h"
+#include "support/AllocationCounter.h"
+
+#include <memory>
+
+namespace
+{
+using namespace korva::test;
+
+constexpr int fs = 48000;
+
+/** A prepared unit with ramps started, and the per-block work its owner does. */
+struct Case
+{
+    const char* name;
+    std::function<BlockProcessor()> make;
+};
+
+std::shared_ptr<FilteredModulatedDelay> chorus()
+{
+    auto unit = std::make_shared<FilteredModulatedDelay>();
+    unit->setSeed (17);
+    unit->prepare (fs, 512, 2);
+    unit->setMix (0.0f, true);
+    unit->setMix (0.8f, false);
+    return unit;
+}
+
+std::shared_ptr<ModulatedDelay> vibrato()
+{
+    auto unit = std::make_shared<ModulatedDelay>();
+    unit->setSeed (23);
+    unit->mirrorRight = true;
+    unit->prepare (fs, 512, 2);
+    unit->lfo1.setWander (60.0f, true);
+    unit->lfo2.setSmoothing (5.0f, true);
+    unit->lfo1Rate.setTargetValue (3.0f);
+    unit->depth1Ms.setTargetValue (4.0f);
+    unit->lfo2Rate.setTargetValue (0.7f);
+    unit->depth2Ms.setTargetValue (7.0f);
+    return unit;
+}
+
+std::shared_ptr<ModulatedFilterUnit> reducer()
+{
+    auto unit = std::make_shared<ModulatedFilterUnit>();
+    unit->setSeed (29);
+    unit->prepare (fs, 512, 2);
+    unit->setHoldRate (6000.0f, true);
+    unit->setHoldRate (900.0f, false);
+    unit->setBitDepth (5.0f, false);
+    unit->setBlend (0.6f, false);
+    unit->setJitter (0.4f, false);
+    unit->setPreFilterOffset (1.0f, false);
+    return unit;
+}
+
+std::shared_ptr<StereoWidth> width()
+{
+    auto unit = std::make_shared<StereoWidth>();
+    unit->prepare (fs, 512, 2);
+    unit->setWidth (0.2f);
+    return unit;
+}
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all {
+        { "FilteredModulatedDelay", [] { auto u = chorus(); return BlockProcessor ([u] (juce::AudioBuffer<float>& b) { u->setMix (0.8f, false); u->process (b); }); } },
+        { "ModulatedDelay", [] { auto u = vibrato(); return BlockProcessor ([u] (juce::AudioBuffer<float>& b) { u->process (b, 1); }); } },
+        { "ModulatedDelay shape 8", [] { auto u = vibrato(); return BlockProcessor ([u] (juce::AudioBuffer<float>& b) { u->process (b, 8); }); } },
+        { "ModulatedFilterUnit", [] { auto u = reducer(); return BlockProcessor ([u] (juce::AudioBuffer<float>& b) { u->setBlend (0.6f, false); u->process (b); }); } },
+        { "StereoWidth", [] { auto u = width(); return BlockProcessor ([u] (juce::AudioBuffer<float>& b) { u->setWidth (0.2f); u->process (b); }); } },
+    };
+    return all;
+}
+
+class BuildingBlock : public ::testing::TestWithParam<size_t>
+{
+};
+
+TEST_P (BuildingBlock, GivesTheSameOutputWhateverTheBlockLayout)
+{
+    const auto& c = cases()[GetParam()];
+    const auto seed = testSeed();
+    const auto input = stereoNoise (12000, seed);
+    const auto reference = processInBlocks (input, 12000, c.make());
+    for (const auto& [layout, sizes] : blockLayouts (12000))
+    {
+        const auto output = processInBlocks (input, sizes, c.make());
+        EXPECT_EQ (output.left, reference.left) << c.name << ", " << layout;
+        EXPECT_EQ (output.right, reference.right) << c.name << ", " << layout;
+    }
+    EXPECT_GT (maxDifference (reference, input), 1.0e-3f) << c.name << " must change the signal";
+}
+
+TEST_P (BuildingBlock, AllocatesNothingWhileProcessing)
+{
+    const auto& c = cases()[GetParam()];
+    auto process = c.make();
+    juce::AudioBuffer<float> buffer (2, 512);
+    const auto noise = seededNoise (512, 5);
+    std::size_t allocations = 0;
+    for (int block = 0; block < 40; ++block)
+    {
+        buffer.copyFrom (0, 0, noise.data(), 512);
+        buffer.copyFrom (1, 0, noise.data(), 512);
+        const AllocationCounter::Scope scope;
+        process (buffer);
+        allocations += scope.allocations();
+    }
+    std::printf ("%s: %zu allocations in 40 blocks\n", c.name, allocations);
+    EXPECT_EQ (allocations, 0u) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, BuildingBlock, ::testing::Range<size_t> (0, 5),
+                          [] (const auto& info) {
+                              std::string name = cases()[info.param].name;
+                              for (auto& ch : name)
+                                  if (! std::isalnum ((unsigned char) ch))
+                                      ch = '_';
+                              return name;
+                          });
+} // namespace

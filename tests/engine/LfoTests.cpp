@@ -1,0 +1,383 @@
+// The oscillator: shapes at their pinned points, wraps on own and external phase, the random
+// draws in their order, wander, setter limits and the 50 ms ramps.
+
+#include "engine/Lfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace
+{
+constexpr int fs = 48000;
+
+Lfo& prepared (Lfo& lfo, juce::int64 seed = 7, int sampleRate = fs)
+{
+    lfo.setSeed (seed);
+    lfo.prepare (sampleRate, 512);
+    return lfo;
+}
+
+struct PinnedPoint
+{
+    int shape;
+    float phase;
+    float expected; // output with the construction settings, 2v - 1
+};
+
+class LfoShapeAtPoint : public ::testing::TestWithParam<PinnedPoint>
+{
+};
+
+TEST_P (LfoShapeAtPoint, GivesThePinnedValue)
+{
+    const auto point = GetParam();
+    Lfo lfo;
+    prepared (lfo);
+    const float out = lfo.getNextValue (point.shape, point.phase);
+    std::printf ("shape %d at %.4f: measured %.8f, expected %.8f\n", point.shape, point.phase, out, point.expected);
+    EXPECT_NEAR (out, point.expected, 2.0e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Lfo, LfoShapeAtPoint,
+                          ::testing::Values (PinnedPoint { 1, 0.0f, 1.0f }, PinnedPoint { 1, 0.5f, -1.0f },
+                                             PinnedPoint { 1, 0.25f, 0.0f }, PinnedPoint { 1, 1.0f, 1.0f },
+                                             PinnedPoint { 2, 0.25f, -0.5f }, PinnedPoint { 2, 1.0f, 1.0f },
+                                             PinnedPoint { 3, 0.25f, 0.5f }, PinnedPoint { 4, 0.0f, -1.0f },
+                                             PinnedPoint { 4, 0.25f, 0.0f }, PinnedPoint { 4, 0.5f, 1.0f },
+                                             PinnedPoint { 4, 0.75f, 0.0f }, PinnedPoint { 4, 1.0f, -1.0f },
+                                             PinnedPoint { 5, 0.5f, -1.0f }, PinnedPoint { 5, 0.50001f, 1.0f },
+                                             PinnedPoint { 5, 0.25f, -1.0f }, PinnedPoint { 0, 0.3f, -1.0f },
+                                             PinnedPoint { 10, 0.7f, -1.0f }));
+
+/** The draws of one oscillator in the order the oscillator makes them: two in reset, then per
+    call a shape draw at a wrap and a wander draw every 10 ms. */
+struct DrawModel
+{
+    explicit DrawModel (juce::int64 seed) : random (seed)
+    {
+        held = bipolar();
+        smoothTo = std::abs (bipolar());
+    }
+
+    float bipolar() { return 2.0f * random.nextFloat() - 1.0f; }
+
+    /** Steps the wander clock as the oscillator does, drawing when it completes. */
+    void wanderStep (int sampleRate)
+    {
+        clock += 100.0f / (float) sampleRate;
+        if (clock >= 1.0f)
+        {
+            clock -= 1.0f;
+            bipolar();
+        }
+    }
+
+    juce::Random random;
+    float held = 0.0f, smoothTo = 0.0f, clock = 0.0f;
+};
+
+TEST (Lfo, RandomStepsChangeOnlyAtWrapsOfTheOwnPhaseInDrawOrder)
+{
+    // 1000 Hz at 48 kHz: a wrap every 48 samples, 10 ms of wander clock every 480.
+    for (const int shape : { 6, 7 })
+    {
+        Lfo lfo;
+        lfo.setRate (1000.0f, true);
+        prepared (lfo, 1234);
+        DrawModel model (1234);
+
+        float previousPhase = 0.0f, phase = 0.0f;
+        int changes = 0, wraps = 0;
+        float last = lfo.getNextValue (shape, Lfo::ownPhase);
+        model.wanderStep (fs);
+        previousPhase = phase;
+        phase += 1000.0f / (float) fs;
+        for (int n = 1; n < 4800; ++n)
+        {
+            const bool wraps_ = phase < previousPhase;
+            if (wraps_)
+            {
+                model.held = model.bipolar();
+                ++wraps;
+            }
+            const float expected = shape == 6 ? 2.0f * (0.5f + 0.5f * model.held) - 1.0f : (model.held > 0.0f ? 1.0f : -1.0f);
+            const float out = lfo.getNextValue (shape, Lfo::ownPhase);
+            model.wanderStep (fs);
+            ASSERT_EQ (out, expected) << "shape " << shape << " sample " << n;
+            if (out != last)
+            {
+                ++changes;
+                EXPECT_TRUE (wraps_) << "shape " << shape << " changed without a wrap at sample " << n;
+            }
+            last = out;
+            previousPhase = phase;
+            phase += 1000.0f / (float) fs;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+        }
+        std::printf ("shape %d: %d wraps, %d value changes (seed 1234)\n", shape, wraps, changes);
+        EXPECT_NEAR (wraps, 100, 1);
+        EXPECT_GT (changes, shape == 6 ? 95 : 30);
+    }
+}
+
+TEST (Lfo, RandomStepsFollowAnExternalPhaseOnlyWhenItDecreases)
+{
+    Lfo lfo;
+    prepared (lfo, 99);
+    const std::vector<float> phases { 0.1f, 0.5f, 0.9f, 1.0f, 0.2f, 0.4f, 0.4f, 0.0f, 0.3f, 0.6f };
+    std::vector<float> out;
+    for (float p : phases)
+        out.push_back (lfo.getNextValue (6, p));
+
+    for (size_t i = 1; i < phases.size(); ++i)
+    {
+        const bool wraps = phases[i] < phases[i - 1];
+        EXPECT_EQ (out[i] != out[i - 1], wraps) << "call " << i << " at phase " << phases[i];
+    }
+}
+
+TEST (Lfo, SmoothRandomGlidesWithoutAJumpAtTheWrap)
+{
+    Lfo lfo;
+    lfo.setRate (200.0f, true);
+    prepared (lfo, 555);
+    float last = lfo.getNextValue (9, Lfo::ownPhase);
+    float largestStep = 0.0f, low = 1.0f, high = -1.0f;
+    for (int n = 1; n < 48000; ++n)
+    {
+        const float out = lfo.getNextValue (9, Lfo::ownPhase);
+        largestStep = std::max (largestStep, std::abs (out - last));
+        low = std::min (low, out);
+        high = std::max (high, out);
+        last = out;
+    }
+    // A raised-cosine glide between levels in 0..1 over 240 samples moves at most pi / 240 of
+    // the full output range 2 per sample.
+    const float bound = 2.0f * juce::MathConstants<float>::pi / 2.0f / 240.0f * 1.02f;
+    std::printf ("largest step %.5f (bound %.5f), range %.3f..%.3f\n", largestStep, bound, low, high);
+    EXPECT_LT (largestStep, bound);
+    EXPECT_LT (low, -0.8f);
+    EXPECT_GT (high, 0.8f);
+}
+
+TEST (Lfo, SmoothRandomJustBelowHalfACycleReadsInsideTheSineTable)
+{
+    // 0.5 p - 0.25 is a tiny negative number here; its cycle fraction rounds to exactly 1.
+    Lfo lfo;
+    prepared (lfo, 77);
+    const DrawModel model (77);
+    const float out = lfo.getNextValue (9, std::nextafter (0.5f, 0.0f));
+    const float expected = 2.0f * (0.5f * model.smoothTo) - 1.0f; // halfway from 0 to the first level
+    std::printf ("measured %.7f, expected %.7f\n", out, expected);
+    EXPECT_NEAR (out, expected, 1.0e-6f);
+}
+
+TEST (Lfo, WarbleStaysInRangeAndContinuousAndRepeatsWithItsSeed)
+{
+    Lfo a, b, c;
+    for (auto* lfo : { &a, &b, &c })
+        lfo->setRate (5.0f, true);
+    prepared (a, 42);
+    prepared (b, 42);
+    prepared (c, 43);
+    float last = a.getNextValue (8, Lfo::ownPhase);
+    b.getNextValue (8, Lfo::ownPhase);
+    c.getNextValue (8, Lfo::ownPhase);
+    float largestStep = 0.0f, spread = 0.0f;
+    bool seedsDiffer = false;
+    for (int n = 1; n < 5 * fs; ++n)
+    {
+        const float out = a.getNextValue (8, Lfo::ownPhase);
+        ASSERT_EQ (out, b.getNextValue (8, Lfo::ownPhase));
+        seedsDiffer = seedsDiffer || out != c.getNextValue (8, Lfo::ownPhase);
+        ASSERT_GE (out, -1.0f);
+        ASSERT_LE (out, 1.0f);
+        largestStep = std::max (largestStep, std::abs (out - last));
+        spread = std::max (spread, std::abs (out));
+        last = out;
+    }
+    std::printf ("warble: largest step %.6f, largest magnitude %.3f\n", largestStep, spread);
+    EXPECT_LT (largestStep, 0.01f);
+    EXPECT_GT (spread, 0.1f);
+    EXPECT_TRUE (seedsDiffer);
+}
+
+TEST (Lfo, ExternalPhaseIncludesBothEndsAndLeavesTheOwnPhaseAlone)
+{
+    Lfo lfo;
+    lfo.setRate (4800.0f, true); // a tenth of a cycle per own-phase call
+    prepared (lfo);
+    EXPECT_FLOAT_EQ (lfo.getNextValue (2, Lfo::ownPhase), -1.0f); // own phase 0, then 0.1
+    EXPECT_FLOAT_EQ (lfo.getNextValue (2, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ (lfo.getNextValue (2, 0.0f), -1.0f);
+    EXPECT_NEAR (lfo.getNextValue (2, -1.0f), -0.8f, 1.0e-6f);
+    EXPECT_NEAR (lfo.getNextValue (2, 1.5f), -0.6f, 1.0e-6f); // outside 0..1 selects the own phase
+}
+
+TEST (Lfo, WanderAddsUpToTwoThirdsAndTurnsEveryTenMilliseconds)
+{
+    Lfo lfo;
+    lfo.setWander (100.0f, true);
+    prepared (lfo, 2024);
+    std::vector<float> out;
+    for (int n = 0; n < fs; ++n)
+        out.push_back (lfo.getNextValue (2, 0.5f)); // shape value 0.5: the output is the wander alone
+
+    float largest = 0.0f;
+    std::vector<int> turns;
+    for (size_t n = 0; n < out.size(); ++n)
+    {
+        largest = std::max (largest, std::abs (out[n]));
+        if (n >= 2)
+        {
+            const float bend = std::abs ((out[n] - out[n - 1]) - (out[n - 1] - out[n - 2]));
+            if (bend > 1.0e-4f)
+                turns.push_back ((int) n);
+        }
+    }
+    std::printf ("wander: largest %.4f (limit 0.6667), %zu turns\n", largest, turns.size());
+    EXPECT_LE (largest, 100.0f / 150.0f + 1.0e-6f);
+    EXPECT_GT (largest, 0.4f);
+    ASSERT_GT (turns.size(), 90u);
+    // Each turn shows as a bend on two neighbouring samples; successive turns are a multiple of
+    // 480 apart (a new target can by chance keep the slope of the last one).
+    std::vector<int> starts;
+    for (int t : turns)
+        if (starts.empty() || t - starts.back() > 5)
+            starts.push_back (t);
+    EXPECT_GT (starts.size(), 80u);
+    for (size_t i = 1; i < starts.size(); ++i)
+    {
+        const int gap = starts[i] - starts[i - 1];
+        const int periods = (gap + 240) / 480;
+        EXPECT_GE (periods, 1) << "turn " << i;
+        EXPECT_NEAR (gap, 480 * periods, periods) << "turn " << i;
+    }
+}
+
+TEST (Lfo, OutputSmoothingIsAOnePoleOfTheGivenTime)
+{
+    Lfo lfo;
+    lfo.setSmoothing (10.0f, true); // 20 ms: 960 samples at 48 kHz
+    prepared (lfo);
+    for (int n = 0; n < 20000; ++n)
+        lfo.getNextValue (5, 0.25f); // settles at -1
+    float out = 0.0f;
+    for (int n = 0; n < 960; ++n)
+        out = lfo.getNextValue (5, 0.75f); // step to +1
+    const float expected = 1.0f - 2.0f * std::exp (-1.0f);
+    std::printf ("after one time constant: measured %.5f, expected %.5f\n", out, expected);
+    EXPECT_NEAR (out, expected, 2.0e-3f);
+}
+
+struct LimitCase
+{
+    const char* name;
+    std::function<void (Lfo&, float)> set;
+    float outOfRange, limit, inside;
+    int shape;
+    float phase;
+};
+
+class LfoSetterLimit : public ::testing::TestWithParam<LimitCase>
+{
+};
+
+std::vector<float> run (Lfo& lfo, int shape, float phaseArgument, int n)
+{
+    std::vector<float> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back (lfo.getNextValue (shape, phaseArgument));
+    return out;
+}
+
+TEST_P (LfoSetterLimit, HoldsTheLimit)
+{
+    const auto& c = GetParam();
+    Lfo beyond, atLimit, inside;
+    for (auto* lfo : { &beyond, &atLimit, &inside })
+        prepared (*lfo, 31);
+    // Wander and smoothing only show with a moving shape value and a wander to smooth.
+    for (auto* lfo : { &beyond, &atLimit, &inside })
+        lfo->setWander (c.shape == 2 ? 50.0f : 0.0f, true);
+    c.set (beyond, c.outOfRange);
+    c.set (atLimit, c.limit);
+    c.set (inside, c.inside);
+    const auto a = run (beyond, c.shape, c.phase, 4800);
+    EXPECT_EQ (a, run (atLimit, c.shape, c.phase, 4800)) << c.name << " " << c.outOfRange << " should act as " << c.limit;
+    EXPECT_NE (a, run (inside, c.shape, c.phase, 4800)) << c.name << " " << c.inside << " should differ";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Lfo, LfoSetterLimit,
+    ::testing::Values (
+        LimitCase { "depth", [] (Lfo& l, float v) { l.setDepth (v, true); }, 150.0f, 100.0f, 99.0f, 1, 0.0f },
+        LimitCase { "depth", [] (Lfo& l, float v) { l.setDepth (v, true); }, -20.0f, 0.0f, 1.0f, 1, 0.0f },
+        LimitCase { "offset", [] (Lfo& l, float v) { l.setOffset (v, true); }, -150.0f, -100.0f, -99.0f, 1, 0.0f },
+        LimitCase { "offset", [] (Lfo& l, float v) { l.setOffset (v, true); }, 150.0f, 100.0f, 99.0f, 1, 0.0f },
+        LimitCase { "wander", [] (Lfo& l, float v) { l.setWander (v, true); }, -5.0f, 0.0f, 5.0f, 1, 0.3f },
+        LimitCase { "wander", [] (Lfo& l, float v) { l.setWander (v, true); }, 300.0f, 100.0f, 90.0f, 1, 0.3f },
+        LimitCase { "smoothing", [] (Lfo& l, float v) { l.setSmoothing (v, true); }, 150.0f, 100.0f, 90.0f, 2, 0.3f },
+        LimitCase { "smoothing", [] (Lfo& l, float v) { l.setSmoothing (v, true); }, -3.0f, 0.0f, 3.0f, 2, 0.3f }));
+
+/** Samples until a ramp from the output at the first call reaches its end, read from outputs. */
+int rampLength (const std::vector<float>& out)
+{
+    const float final = out.back();
+    for (int n = (int) out.size() - 1; n > 0; --n)
+        if (out[(size_t) n - 1] != final)
+            return n + 1;
+    return 0;
+}
+
+TEST (Lfo, SettingsRampOverFiftyMillisecondsAfterPrepareAndJumpBefore)
+{
+    for (const int rate : { 44100, 48000 })
+    {
+        const int expected = (int) std::floor (0.05 * rate);
+        Lfo depth;
+        prepared (depth, 3, rate);
+        depth.setDepth (20.0f, false);
+        const auto depthOut = run (depth, 1, 0.0f, 2 * expected); // output = depth / 100
+        Lfo offset;
+        offset.setDepth (0.0f, true);
+        prepared (offset, 3, rate);
+        offset.setOffset (-60.0f, false);
+        const auto offsetOut = run (offset, 1, 0.0f, 2 * expected); // output = offset / 100
+        std::printf ("%d Hz: depth ramp %d, offset ramp %d, expected %d samples\n", rate, rampLength (depthOut),
+                     rampLength (offsetOut), expected);
+        EXPECT_EQ (rampLength (depthOut), expected);
+        EXPECT_EQ (rampLength (offsetOut), expected);
+        EXPECT_NEAR (depthOut[(size_t) expected / 2 - 1], 0.6f, 2.0e-3f);
+        EXPECT_FLOAT_EQ (depthOut.back(), 0.2f);
+        EXPECT_FLOAT_EQ (offsetOut.back(), -0.6f);
+
+        // The rate: the own phase, read from the rising ramp, speeds up from 1 Hz to 1001 Hz.
+        Lfo speed;
+        prepared (speed, 3, rate);
+        speed.setRate (1001.0f, false);
+        const auto phaseOut = run (speed, 2, Lfo::ownPhase, 2 * expected);
+        std::vector<float> increments;
+        for (size_t n = 1; n < phaseOut.size(); ++n)
+        {
+            float d = 0.5f * (phaseOut[n] - phaseOut[n - 1]);
+            increments.push_back (d < 0.0f ? d + 1.0f : d);
+        }
+        const float early = increments[10], late = increments.back();
+        EXPECT_NEAR (early * (float) rate, 1.0f + 1000.0f * 11.0f / (float) expected, 0.05f);
+        EXPECT_NEAR (late * (float) rate, 1001.0f, 0.05f);
+        EXPECT_NEAR (increments[(size_t) expected - 1] * (float) rate, 1001.0f, 0.05f);
+        EXPECT_LT (increments[(size_t) expected - 3] * (float) rate, 1000.5f);
+    }
+
+    Lfo unprepared;
+    unprepared.setRate (441.0f, false);
+    unprepared.setDepth (50.0f, false);
+    EXPECT_FLOAT_EQ (unprepared.getNextValue (2, Lfo::ownPhase), -0.5f);
+    EXPECT_NEAR (unprepared.getNextValue (2, Lfo::ownPhase), 0.5f * (2.0f * 0.01f - 1.0f), 1.0e-6f);
+}
+} // namespace
