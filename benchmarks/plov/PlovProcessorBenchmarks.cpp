@@ -1,0 +1,31 @@
+// Cost of "KORVA Plov" per stereo frame in each of its modes, on music-like input with the
+// amount at 100 %, and on silence (where the gate skips the engine after ten blocks).
+
+#include "plov/P.h"
+#include "support/ProcessorBenchmark.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+void processBlocks (benchmark::State& state, bool silent)
+{
+    const auto rate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    P p;
+    korva::bench::setParameter (p.parameters, "mode", (float) state.range (2));
+    korva::bench::setParameter (p.parameters, "amount", 100.0f);
+    p.prepareToPlay (rate, blockSize);
+    korva::bench::processBlocks (state, p, rate, blockSize, silent);
+}
+
+void BM_PlovProcessMusic (benchmark::State& state) { processBlocks (state, false); }
+void BM_PlovProcessSilence (benchmark::State& state) { processBlocks (state, true); }
+} // namespace
+
+BENCHMARK (BM_PlovProcessMusic)->Apply ([] (auto* b) { korva::bench::rateBlockModeArguments (b, 3); });
+BENCHMARK (BM_PlovProcessSilence)->Apply ([] (auto* b) { korva::bench::rateBlockModeArguments (b, 1); });
+
+BENCHMARK_MAIN();

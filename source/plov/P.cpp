@@ -1,0 +1,100 @@
+#include "plov/P.h"
+
+#include "foundation/PluginState.h"
+
+namespace
+{
+void prepareLimiter (LookaheadLimiter& limiter, const P::LimiterSettings& settings, int sampleRate, int blockSize, int numChannels)
+{
+    limiter.prepare (sampleRate, blockSize, numChannels);
+    limiter.setAttack (settings.attack);
+    limiter.setRelease (settings.release);
+    limiter.setThreshold (settings.threshold);
+    limiter.setHold (settings.hold);
+    limiter.setGain (settings.gain);
+    limiter.reset();
+}
+
+void prepareGain (SmoothedGain& stage, float decibels, int sampleRate, int blockSize, int numChannels)
+{
+    stage.prepare (sampleRate, blockSize, numChannels);
+    stage.setGainDecibels (decibels);
+    stage.reset();
+}
+} // namespace
+
+P::P() = default;
+
+P::~P() = default;
+
+void P::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    ProductProcessor::prepareToPlay (sampleRate, samplesPerBlock);
+
+    // Unprepared (an unusable rate or no block size), blocks pass through undelayed.
+    const auto latency = getPreparedBlockSize() > 0 ? getEngineLatency() : 0;
+    if (getLatencySamples() != latency)
+        setLatencySamples (latency);
+    bypassDelay.prepare (getTotalNumOutputChannels(), latency);
+}
+
+void P::prepareEngine (int sampleRate, int maxBlockSize, int numChannels)
+{
+    engine.prepare (sampleRate, maxBlockSize, numChannels);
+    engine.reset (true);
+    engine.setAlgorithm (currentAlgorithm());
+
+    const auto values = readValues();
+    prepareGain (inputGainStage, values[inputGain], sampleRate, maxBlockSize, numChannels);
+    prepareGain (outputGainStage, values[outputGain], sampleRate, maxBlockSize, numChannels);
+    prepareLimiter (inputLimiter, inputLimiterSettings, sampleRate, maxBlockSize, numChannels);
+    prepareLimiter (outputLimiter, outputLimiterSettings, sampleRate, maxBlockSize, numChannels);
+}
+
+int P::getEngineLatency() const noexcept
+{
+    return inputLimiter.getLatencySamples() + outputLimiter.getLatencySamples();
+}
+
+void P::resetEngine() noexcept
+{
+    engine.reset (true);
+    engine.setAlgorithm (currentAlgorithm());
+    inputGainStage.reset();
+    outputGainStage.reset();
+    inputLimiter.reset();
+    outputLimiter.reset();
+}
+
+void P::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // The bypass delay always holds the latest input, so a switch to bypass continues in time.
+    Vostrel::PluginState::copyMonoInputToStereo (*this, buffer);
+    bypassDelay.write (buffer);
+    ProductProcessor::processBlock (buffer, midi);
+}
+
+void P::runEngine (juce::AudioBuffer<float>& buffer, const Values& values) noexcept
+{
+    // Every block asks for the mode's algorithm; the engine ignores a repeated request.
+    engine.requestAlgorithm (currentAlgorithm());
+    engine.setFilterTargets (21500.0f, 10.0f);
+    inputGainStage.setGainDecibels (values[inputGain]);
+    engine.setAmount (values[amount] * 0.01f);
+    engine.setModulationDepth (0.0f);
+    outputGainStage.setGainDecibels (values[outputGain]);
+
+    forEachPreparedPiece (buffer, [this] (juce::AudioBuffer<float>& piece) {
+        inputGainStage.process (piece);
+        inputLimiter.process (piece);
+        engine.process (piece);
+        outputLimiter.process (piece);
+        outputGainStage.process (piece);
+    });
+}
+
+void P::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    ProductProcessor::processBlockBypassed (buffer, midi);
+    bypassDelay.process (buffer);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/ModeEngine.h"
+#include "foundation/ProductProcessor.h"
+#include "foundation/dsp/SmoothedGain.h"
+#include "plov/BypassDelay.h"
+#include "plov/LookaheadLimiter.h"
+
+/** The audio processor of "KORVA Plov": input gain, a look-ahead limiter, the mode engine in one
+    of three algorithms, a second limiter and output gain. The limiters' look-ahead is reported
+    as latency, and bypassed audio is delayed by the same amount so that it stays in time.
+
+    Audio thread: processBlock, processBlockBypassed. Construction, prepareToPlay and the state
+    calls run on threads of the host's choosing; the editor and all timers on the message thread. */
+class P : public KorvaMini::ProductProcessor
+{
+public:
+    P();
+    ~P() override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+
+    /** Read-only view for tests. */
+    const ModeEngine& getEngine() const noexcept { return engine; }
+
+    /** Seeds the engine's random sources so that two processors agree, for tests; call before
+        prepareToPlay. */
+    void seedEngine (std::int64_t seed) noexcept { engine.setSeed (seed); }
+
+    /** Settings of one limiter (seconds and decibels). */
+    struct LimiterSettings
+    {
+        float attack, release, threshold, hold, gain;
+    };
+    static constexpr LimiterSettings inputLimiterSettings { 0.00075f, 0.05f, 0.0f, 0.0f, 0.0f };
+    static constexpr LimiterSettings outputLimiterSettings { 0.003f, 0.1f, -0.001f, 0.0f, 0.0f };
+
+private:
+    void prepareEngine (int sampleRate, int maxBlockSize, int numChannels) override;
+    void resetEngine() noexcept override;
+    void runEngine (juce::AudioBuffer<float>& buffer, const Values& values) noexcept override;
+    int getEngineLatency() const noexcept override;
+
+    unsigned int currentAlgorithm() const noexcept { return (unsigned int) engineModeOf (readMode()); }
+
+    static constexpr int amount = valueIndex (KorvaMini::ParameterIds::amount);
+    static constexpr int inputGain = valueIndex (KorvaMini::ParameterIds::inputGain);
+    static constexpr int outputGain = valueIndex (KorvaMini::ParameterIds::outputGain);
+
+    ModeEngine engine;
+    SmoothedGain inputGainStage;
+    SmoothedGain outputGainStage;
+    LookaheadLimiter inputLimiter;
+    LookaheadLimiter outputLimiter;
+    BypassDelay bypassDelay;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (P)
+};
