@@ -123,8 +123,8 @@ TEST_P (BuildingBlock, AllocatesNothingWhileProcessing)
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, BuildingBlock, ::testing::Range<size_t> (0, 5),
-                          [] (const auto& info) {
-                              std::string name = cases()[info.param].name;
+                          [] (const auto& testInfo) {
+                              std::string name = cases()[testInfo.param].name;
                               for (auto& ch : name)
                                   if (! std::isalnum ((unsigned char) ch))
                                       ch = '_';

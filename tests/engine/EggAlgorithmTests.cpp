@@ -159,7 +159,7 @@ TEST (EggAlgorithm, ResetDuringARampFreezesTheStages)
     EggRig rig ((int) fs, 0.0f);
     Stereo history;
     const auto run = [&] (int samples) {
-        const auto out = processInBlocks (stereoSine (samples, hz, fs, 0.05f), blockSize, rig.processor());
+        const auto out = processInBlocks (stereoSine ((std::size_t) samples, hz, fs, 0.05f), blockSize, rig.processor());
         history.left.insert (history.left.end(), out.left.begin(), out.left.end());
     };
     const auto levelDb = [&] (std::size_t from) { return toDb (amplitudeAt (history.left, from, 3200, hz, fs) / 0.05); };

@@ -108,7 +108,9 @@ TEST_P (ModulatedDelaySweep, SwingsBetweenHalfAndAllOfTheDepth)
             longestAt = i;
         }
         if (! c.mirror)
+        {
             EXPECT_EQ (m.left[i], m.right[i]);
+        }
     }
     // Where the left channel reads its longest delay, a mirrored right reads its shortest.
     const double rightThen = c.mirror ? expectedAt (m.starts[longestAt] + longest, true) : longest;

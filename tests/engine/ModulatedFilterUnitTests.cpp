@@ -373,8 +373,8 @@ INSTANTIATE_TEST_SUITE_P (
                        } },
         FastPathCase { "full hold rate", 96000, [] (ModulatedFilterUnit& u) { u.setHoldRate (96000.0f, true); u.setBlend (0.0f, true); },
                        [] (ModulatedFilterUnit&, int) {} }),
-    [] (const auto& info) {
-        std::string name = info.param.name;
+    [] (const auto& testInfo) {
+        std::string name = testInfo.param.name;
         for (auto& ch : name)
             if (! std::isalnum ((unsigned char) ch))
                 ch = '_';

@@ -107,7 +107,7 @@ TEST_P (MushroomAtFullAmount, StacksTheStageEqualisersAndGains)
 INSTANTIATE_TEST_SUITE_P (Probes, MushroomAtFullAmount,
                           ::testing::Values (FullAmountCase { 150, 0.1 }, FullAmountCase { 656, 0.1 },
                                              FullAmountCase { 1000, 0.15 }, FullAmountCase { 3025, 0.6 }),
-                          [] (const auto& info) { return std::to_string ((int) info.param.hz) + "Hz"; });
+                          [] (const auto& testInfo) { return std::to_string ((int) testInfo.param.hz) + "Hz"; });
 
 struct ShaperCase
 {
@@ -158,7 +158,7 @@ TEST_P (MushroomShaper, AddsTheSecondHarmonicOfItsFactor)
 
 INSTANTIATE_TEST_SUITE_P (Factors, MushroomShaper,
                           ::testing::Values (ShaperCase { 0.25f, 0.175 }, ShaperCase { 1.0f, 0.35 }),
-                          [] (const auto& info) { return "amount" + std::to_string ((int) std::lround (info.param.amount * 100)); });
+                          [] (const auto& testInfo) { return "amount" + std::to_string ((int) std::lround (testInfo.param.amount * 100)); });
 
 TEST (MushroomAlgorithm, StageSettingsAreTheTable)
 {
@@ -217,7 +217,7 @@ TEST_P (MushroomWidth, NarrowsBySecondStageShare)
 INSTANTIATE_TEST_SUITE_P (Shares, MushroomWidth,
                           ::testing::Values (WidthCase { 0.25f, 1.0 }, WidthCase { 0.5f, 0.9226767 },
                                              WidthCase { 0.6f, 0.8288125 }, WidthCase { 1.0f, 0.74 }),
-                          [] (const auto& info) { return "amount" + std::to_string ((int) std::lround (info.param.amount * 100)); });
+                          [] (const auto& testInfo) { return "amount" + std::to_string ((int) std::lround (testInfo.param.amount * 100)); });
 
 TEST (MushroomAlgorithm, DepthMovesTheLevelAfterItsOneSecondRamp)
 {
