@@ -13,16 +13,12 @@ void FilteredModulatedDelay::setSeed (juce::int64 seed) noexcept
 void FilteredModulatedDelay::prepare (double newSampleRate, int blockSize, int numChannels)
 {
     jassert (numChannels >= 2);
+    juce::ignoreUnused (numChannels);
     sampleRate = (float) newSampleRate;
 
-    const juce::dsp::ProcessSpec spec { newSampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels };
     const int maximumDelay = (int) std::ceil (0.2f * sampleRate);
     for (auto* line : { &delayLeft, &delayRight })
-    {
-        line->setMaximumDelayInSamples (maximumDelay);
-        line->prepare (spec);
-        line->reset();
-    }
+        line->prepare (maximumDelay);
 
     lfoLeft.prepare ((int) sampleRate, blockSize);
     lfoRight.prepare ((int) sampleRate, blockSize);
@@ -88,13 +84,13 @@ void FilteredModulatedDelay::process (juce::AudioBuffer<float>& buffer) noexcept
         const float tR = lfoRight.getNextValue (1, phase);
 
         const float xL = left[i];
-        delayLeft.pushSample (0, xL);
-        const float wetL = wetGain * delayLeft.popSample (0, delayFor (tL));
+        delayLeft.pushSample (xL);
+        const float wetL = wetGain * delayLeft.popSample (delayFor (tL));
         left[i] = highShelf.processSample (xL + h * wetLowPass.processSample (wetL, 0), 0);
 
         const float xR = right[i];
-        delayRight.pushSample (1, xR);
-        const float wetR = wetGain * -delayRight.popSample (1, delayFor (tR));
+        delayRight.pushSample (xR);
+        const float wetR = wetGain * -delayRight.popSample (delayFor (tR));
         right[i] = highShelf.processSample (xR + h * wetLowPass.processSample (wetR, 1), 1);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Lfo.h"
+#include "engine/RingDelay.h"
 #include "foundation/dsp/BiquadFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -17,8 +18,6 @@
 class FilteredModulatedDelay
 {
 public:
-    using DelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
-
     FilteredModulatedDelay();
 
     /** Seeds both oscillators (lfoLeft with seed, lfoRight with seed + 1); see Lfo::setSeed. */
@@ -42,8 +41,8 @@ private:
     Lfo lfoLeft;
     Lfo lfoRight;
     float phase = 0.0f;
-    DelayLine delayLeft;
-    DelayLine delayRight;
+    RingDelay delayLeft;
+    RingDelay delayRight;
     float sampleRate = 44100.0f;
     float lastMix = 1.0f;
     float modRate = 0.5f;

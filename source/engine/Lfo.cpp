@@ -18,6 +18,14 @@ inline int roundHalfUp (float x) noexcept
     return x - (float) t >= 0.5f ? t + 1 : t;
 }
 
+// One cycle up, for a phase a negative rate took just below 0. A step smaller than the float
+// spacing below 1 would round up to exactly 1; that is the same point of the cycle as 0.
+inline float wrappedUp (float phase) noexcept
+{
+    const float up = phase + 1.0f;
+    return up < 1.0f ? up : 0.0f;
+}
+
 inline float limited (float value, float low, float high) noexcept
 {
     return value < low ? low : (value > high ? high : value);
@@ -57,6 +65,7 @@ void Lfo::prepare (int newSampleRate, int /*blockSize*/)
 {
     sampleRate = (float) newSampleRate;
     wanderStep = 100.0f / sampleRate;
+    smoothingInUse = -1.0f;
     const int steps = (int) std::floor (0.05 * (double) newSampleRate);
     for (auto* value : { &rate, &wander, &smoothing, &depth, &offset })
         value->reset (steps);
@@ -206,8 +215,12 @@ float Lfo::getNextValue (int shape, float phaseArgument) noexcept
 
     if (smoothingAmount > 0.0f)
     {
-        const float k = std::exp (-1.0f / (smoothingAmount * 0.002f * sampleRate));
-        out = out + k * (lastOutput - out);
+        if (smoothingAmount != smoothingInUse)
+        {
+            smoothingInUse = smoothingAmount;
+            smoothingFactor = std::exp (-1.0f / (smoothingAmount * 0.002f * sampleRate));
+        }
+        out = out + smoothingFactor * (lastOutput - out);
     }
     lastOutput = out;
 
@@ -221,6 +234,8 @@ float Lfo::getNextValue (int shape, float phaseArgument) noexcept
         phase += rate.getNextValue() / sampleRate;
         if (phase >= 1.0f)
             phase -= 1.0f;
+        else if (phase < 0.0f)
+            phase = wrappedUp (phase);
     }
 
     return out;
@@ -228,7 +243,7 @@ float Lfo::getNextValue (int shape, float phaseArgument) noexcept
 
 void Lfo::setRate (float hz, bool immediately) noexcept
 {
-    jassert (hz >= 0.0f && hz < sampleRate);
+    jassert (std::abs (hz) < sampleRate);
     setSmoothed (rate, hz, immediately);
 }
 

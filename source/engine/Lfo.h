@@ -45,8 +45,10 @@ public:
         any other value (pass ownPhase) uses and advances the own phase. */
     float getNextValue (int shape, float phaseArgument) noexcept;
 
-    /** Own phase speed in Hz, not limited. Limit: 0 <= hz < the sample rate; beyond it the own
-        phase leaves 0..1 (asserted in debug builds, never passed by the owners). */
+    /** Own phase speed in Hz, not limited; a negative rate runs the own phase backwards. Limit:
+        |hz| < the sample rate; beyond it the own phase leaves 0..1 (asserted in debug builds,
+        never passed by the owners). The random shapes still take a decreasing phase for a
+        wrap. */
     void setRate (float hz, bool immediately) noexcept;
     /** Random wander, 0..100. */
     void setWander (float amount, bool immediately) noexcept;
@@ -85,6 +87,7 @@ private:
     float wanderStep = 100.0f / 44100.0f;
     float depthInUse = -1.0f, depthFactor = 1.0f;
     float offsetInUse = -1000.0f, offsetFactor = 0.0f;
+    float smoothingInUse = -1.0f, smoothingFactor = 0.0f;
     std::array<float, tableSize> window {};
     std::unique_ptr<float[]> sineTable;
     juce::Random random;

@@ -14,18 +14,13 @@ void ModulatedDelay::prepare (double newSampleRate, int blockSize, int numChanne
 {
     sampleRate = (float) newSampleRate;
 
-    const juce::dsp::ProcessSpec spec { newSampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels };
     const int maximumDelay = (int) std::ceil (0.02f * sampleRate);
     for (auto* lines : { &stage1Lines, &stage2Lines })
     {
         lines->clear();
         lines->resize ((size_t) numChannels);
         for (auto& line : *lines)
-        {
-            line.setMaximumDelayInSamples (maximumDelay);
-            line.prepare (spec);
-            line.reset();
-        }
+            line.prepare (maximumDelay);
     }
 
     lfo1.prepare ((int) sampleRate, blockSize);
@@ -83,16 +78,16 @@ void ModulatedDelay::process (juce::AudioBuffer<float>& buffer, int shape) noexc
             {
                 auto& line = stage1Lines[(size_t) c];
                 const float limit = (float) line.getMaximumDelayInSamples();
-                line.pushSample (c, x);
-                x = line.popSample (c, juce::jlimit (0.0f, limit, 0.5f * D1 * (1.0f + (mirror ? 1.0f - w1 : w1))));
+                line.pushSample (x);
+                x = line.popSample (juce::jlimit (0.0f, limit, 0.5f * D1 * (1.0f + (mirror ? 1.0f - w1 : w1))));
             }
 
             if (stage2Enabled)
             {
                 auto& line = stage2Lines[(size_t) c];
                 const float limit = (float) line.getMaximumDelayInSamples();
-                line.pushSample (c, x);
-                x = line.popSample (c, juce::jlimit (0.0f, limit, 0.5f * D2 * (1.0f + (mirror ? 1.0f - w2 : w2))));
+                line.pushSample (x);
+                x = line.popSample (juce::jlimit (0.0f, limit, 0.5f * D2 * (1.0f + (mirror ? 1.0f - w2 : w2))));
             }
 
             channels[c][i] = x;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Lfo.h"
+#include "engine/RingDelay.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -18,8 +19,6 @@
 class ModulatedDelay
 {
 public:
-    using DelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
-
     ModulatedDelay();
 
     /** Seeds lfo1 with seed and lfo2 with seed + 1; see Lfo::setSeed. */
@@ -37,8 +36,8 @@ public:
 
     Lfo lfo1;
     Lfo lfo2;
-    std::vector<DelayLine> stage1Lines;
-    std::vector<DelayLine> stage2Lines;
+    std::vector<RingDelay> stage1Lines;
+    std::vector<RingDelay> stage2Lines;
     bool stage1Enabled = true;
     bool stage2Enabled = true;
     /** Channel 1 reads with the mirrored oscillator value (longest delay where channel 0 has its

@@ -63,6 +63,7 @@ void ModulatedFilterUnit::prepare (int newSampleRate, int /*blockSize*/, int num
 
     for (auto& filter : preFilters)
         filter.prepare ((float) newSampleRate);
+    cascade.prepare ((float) newSampleRate);
 
     reset();
 }
@@ -76,6 +77,7 @@ void ModulatedFilterUnit::reset() noexcept
             bank.clear();
     for (auto& filter : preFilters)
         filter.reset();
+    cascade.reset();
 
     lastOffset = std::numeric_limits<float>::max();
     lastBitDepth = 0.0f;
@@ -103,7 +105,7 @@ void ModulatedFilterUnit::setPreFilterOffset (float value, bool immediately) noe
     setSmoothed (preFilterOffset, value, immediately);
 }
 
-void ModulatedFilterUnit::updateRateAndCutoff (float rate, float offsetOctaves) noexcept
+void ModulatedFilterUnit::updateRateAndCutoff (float rate, float offsetOctaves, bool designEachFilter) noexcept
 {
     const bool rateChanged = rate != lastRate;
     if (rateChanged)
@@ -117,8 +119,10 @@ void ModulatedFilterUnit::updateRateAndCutoff (float rate, float offsetOctaves) 
         float cutoff = cutoffFactor * rate;
         cutoff = cutoff < 0.001f ? 0.001f : std::min (cutoff, maxCutoff);
         cutoff = (float) std::min ((double) cutoff, 0.5 * sampleRateD - 50.0);
-        for (auto& filter : preFilters)
-            filter.setParameters (cutoff, preFilterQ, 0.0f);
+        cascade.setCutoff (cutoff, preFilterQ);
+        if (designEachFilter)
+            for (auto& filter : preFilters)
+                filter.setParameters (cutoff, preFilterQ, 0.0f);
     }
 
     lastOffset = offsetOctaves;
@@ -164,41 +168,31 @@ bool ModulatedFilterUnit::preFilterSteady() const noexcept
 
 void ModulatedFilterUnit::preFilterBlock (float* const* channels, int numChannels, int numSamples) noexcept
 {
-    // Local copies have no address the buffer could alias, so their state need not go to memory
-    // after every store into the buffer; sample after sample, the sections of neighbouring
-    // samples overlap instead of waiting on one another's recursion.
-    std::array<Vostrel::TwoPoleLowPassFilter<float>, numPreFilters> sections;
-    std::copy (preFilters.begin(), preFilters.end(), sections.begin());
+    // State and coefficients in locals: they have no address the buffer could alias, so they
+    // need not go to memory after every store into the buffer.
+    using Cascade = PreFilterCascade<numPreFilters>;
+    const auto k = cascade.coefficients();
+    auto left = cascade.state[0], right = cascade.state[1];
 
     if (numChannels == 2)
     {
-        float* left = channels[0];
-        float* right = channels[1];
+        float* l = channels[0];
+        float* r = channels[1];
         for (int i = 0; i < numSamples; ++i)
         {
-            float l = left[i], r = right[i];
-            for (auto& section : sections)
-            {
-                l = section.processSample (l, 0);
-                r = section.processSample (r, 1);
-            }
-            left[i] = l;
-            right[i] = r;
+            l[i] = Cascade::processSample (k, left, l[i]);
+            r[i] = Cascade::processSample (k, right, r[i]);
         }
     }
     else if (numChannels == 1)
     {
         float* mono = channels[0];
         for (int i = 0; i < numSamples; ++i)
-        {
-            float x = mono[i];
-            for (auto& section : sections)
-                x = section.processSample (x, 0);
-            mono[i] = x;
-        }
+            mono[i] = Cascade::processSample (k, left, mono[i]);
     }
 
-    std::copy (sections.begin(), sections.end(), preFilters.begin());
+    cascade.state[0] = left;
+    cascade.state[1] = right;
 }
 
 template <bool preFiltered>
@@ -219,6 +213,7 @@ void ModulatedFilterUnit::processSamples (float* const* channels, int numSamples
     using State = ComplexModeBank::ModeValues;
     State stepState[2], inputState[2];
     float phaseOf[2] {}, held[2] {}, previous[2] {};
+    PreFilterCascade<numPreFilters>::ChannelState sections[2] { cascade.state[0], cascade.state[1] };
     for (int c = 0; c < numChannels; ++c)
     {
         const auto ch = (size_t) c;
@@ -237,7 +232,7 @@ void ModulatedFilterUnit::processSamples (float* const* channels, int numSamples
         const float G = blend.getNextValue();
         const float J = jitter.getNextValue();
         const float R = holdRate.getNextValue();
-        updateRateAndCutoff (R, preFilterOffset.getNextValue());
+        updateRateAndCutoff (R, preFilterOffset.getNextValue(), false);
 
         jitterRandom = jitterGenerator.nextFloat();
 
@@ -263,8 +258,7 @@ void ModulatedFilterUnit::processSamples (float* const* channels, int numSamples
             const auto ch = (size_t) c;
             float h = channels[c][i];
             if constexpr (! preFiltered)
-                for (auto& filter : preFilters)
-                    h = filter.processSample (h, c);
+                h = PreFilterCascade<numPreFilters>::processSample (cascade.coefficients(), sections[c], h);
 
             const auto& stepBank = stepBanks[ch];
             const auto& inputBank = inputBanks[ch];
@@ -309,6 +303,7 @@ void ModulatedFilterUnit::processSamples (float* const* channels, int numSamples
         phase[ch] = phaseOf[c];
         heldValue[ch] = held[c];
         previousInput[ch] = previous[c];
+        cascade.state[ch] = sections[c];
     }
 }
 
@@ -331,7 +326,7 @@ void ModulatedFilterUnit::processReference (juce::AudioBuffer<float>& buffer) no
         const float G = blend.getNextValue();
         const float J = jitter.getNextValue();
         const float R = holdRate.getNextValue();
-        updateRateAndCutoff (R, preFilterOffset.getNextValue());
+        updateRateAndCutoff (R, preFilterOffset.getNextValue(), true);
 
         jitterRandom = jitterGenerator.nextFloat();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ComplexModeBank.h"
+#include "engine/PreFilterCascade.h"
 #include "foundation/dsp/BiquadFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -42,7 +43,8 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     /** The straightforward form of process, one sample at a time with every filter and bank in
-        its member: kept as the reference that process must match bit for bit. */
+        its member: kept as the reference that process must match bit for bit. The two keep
+        separate pre-filter states; a unit runs one of them. */
     void processReference (juce::AudioBuffer<float>& buffer) noexcept;
 
     /** Bits; at 16 and above nothing is quantised. */
@@ -65,7 +67,7 @@ private:
     void processSamples (float* const* channels, int numChannels, int numSamples) noexcept;
     void preFilterBlock (float* const* channels, int numChannels, int numSamples) noexcept;
     bool preFilterSteady() const noexcept;
-    void updateRateAndCutoff (float rate, float offsetOctaves) noexcept;
+    void updateRateAndCutoff (float rate, float offsetOctaves, bool designEachFilter) noexcept;
     void updateQuantiser (float bits) noexcept;
 
     int sampleRate = 44100;
@@ -85,7 +87,8 @@ private:
     juce::SmoothedValue<float> jitter { 0.0f };
     float jitterRandom = 0.0f;
     double sampleRateD = 44100.0;
-    std::vector<Vostrel::TwoPoleLowPassFilter<float>> preFilters;
+    std::vector<Vostrel::TwoPoleLowPassFilter<float>> preFilters; // the reference's
+    PreFilterCascade<numPreFilters> cascade;                         // process's
     std::vector<float> phase, heldValue, previousInput;
     std::vector<ComplexModeBank> stepBanks, inputBanks;
     juce::Random jitterGenerator;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -272,6 +274,52 @@ TEST (Lfo, OutputSmoothingIsAOnePoleOfTheGivenTime)
     const float expected = 1.0f - 2.0f * std::exp (-1.0f);
     std::printf ("after one time constant: measured %.5f, expected %.5f\n", out, expected);
     EXPECT_NEAR (out, expected, 2.0e-3f);
+}
+
+TEST (Lfo, RampingSmoothingUsesTheOnePoleOfEachSamplesSetting)
+{
+    Lfo lfo;
+    lfo.setSmoothing (10.0f, true);
+    prepared (lfo);
+    lfo.setSmoothing (60.0f, false);
+
+    juce::SmoothedValue<float> smoothing { 10.0f };
+    smoothing.reset ((int) std::floor (0.05 * fs));
+    smoothing.setTargetValue (60.0f);
+    float expected = 0.0f;
+    for (int n = 0; n < 4000; ++n)
+    {
+        const bool high = (n / 300) % 2 == 1;
+        const float x = high ? 1.0f : -1.0f;
+        const float k = std::exp (-1.0f / (smoothing.getNextValue() * 0.002f * (float) fs));
+        expected = x + k * (expected - x);
+        ASSERT_EQ (lfo.getNextValue (5, high ? 0.75f : 0.25f), expected) << "sample " << n;
+    }
+}
+
+TEST (Lfo, NegativeRateRunsTheOwnPhaseBackwardsInsideTheCycle)
+{
+    // Shape 2 reads the phase itself: 2p - 1. Backwards at -r the phase is the forward one at
+    // +r mirrored, 1 - p, up to float rounding that grows slowly with the number of steps.
+    Lfo forward, backward;
+    forward.setRate (9.7f, true);
+    backward.setRate (-9.7f, true);
+    prepared (forward);
+    prepared (backward);
+
+    float worst = 0.0f;
+    for (int n = 0; n < 1000000; ++n) // about 200 cycles
+    {
+        const float pf = 0.5f * (forward.getNextValue (2, Lfo::ownPhase) + 1.0f);
+        const float pb = 0.5f * (backward.getNextValue (2, Lfo::ownPhase) + 1.0f);
+        ASSERT_GE (pb, 0.0f) << "sample " << n;
+        ASSERT_LT (pb, 1.0f) << "sample " << n;
+        float distance = std::abs (pb - (1.0f - pf));
+        distance = std::min (distance, 1.0f - distance); // 0 and 1 are the same point
+        worst = std::max (worst, distance);
+    }
+    std::printf ("largest distance from the mirrored forward phase: %.3g\n", worst);
+    EXPECT_LT (worst, 1.0e-3f);
 }
 
 struct LimitCase

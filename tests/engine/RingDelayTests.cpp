@@ -1,0 +1,51 @@
+// The ring delay against the framework's linear delay line it replaces: the same samples, bit
+// for bit, for delays across the whole range including its ends and whole numbers.
+
+#include "engine/RingDelay.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+namespace
+{
+class RingDelayAgainstFramework : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (RingDelayAgainstFramework, ReadsTheSameSamplesBitForBit)
+{
+    const int maximumDelay = GetParam();
+    const auto seed = std::random_device {}();
+    std::printf ("seed %u\n", seed);
+    std::mt19937 engine (seed);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+    std::uniform_real_distribution<float> delay (-0.5f, (float) maximumDelay + 0.5f);
+
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> framework;
+    framework.setMaximumDelayInSamples (maximumDelay);
+    framework.prepare ({ 48000.0, 512, 1 });
+    framework.reset();
+    RingDelay ring;
+    ring.prepare (maximumDelay);
+    ASSERT_EQ (ring.getMaximumDelayInSamples(), framework.getMaximumDelayInSamples());
+
+    const float limit = (float) framework.getMaximumDelayInSamples();
+    for (int n = 0; n < 20000; ++n)
+    {
+        float d = delay (engine);
+        if (n % 5 == 0)
+            d = std::round (d); // whole delays read one sample
+        d = juce::jlimit (0.0f, limit, d); // as the owners pass them
+        const float x = sample (engine);
+        framework.pushSample (0, x);
+        ring.pushSample (x);
+        ASSERT_EQ (ring.popSample (d), framework.popSample (0, d)) << "sample " << n << ", delay " << d;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RingDelay, RingDelayAgainstFramework, ::testing::Values (0, 1, 3, 882, 960));
+} // namespace
