@@ -81,15 +81,20 @@ juce::AffineTransform amountKnobTransform (CanvasScale scale, DesignPoint centre
 {
     const auto iw = (float) imageWidth;
     const auto ih = (float) imageHeight;
-    const auto x = scale.sx * (centre.x - 0.5f * iw);
-    const auto y = scale.sy * (centre.y - 0.5f * ih);
-    const auto w = scale.sx * iw;
-    const auto h = scale.sy * ih;
 
     return juce::AffineTransform::translation (-0.5f * iw, -0.5f * ih)
         .rotated (angle)
-        .scaled (w / iw, h / ih)
-        .translated (x + 0.5f * w, y + 0.5f * h);
+        .scaled (scale.sx * iw / iw, scale.sy * ih / ih)
+        .translated (amountKnobCentre (scale, centre, imageWidth, imageHeight));
+}
+
+juce::Point<float> amountKnobCentre (CanvasScale scale, DesignPoint centre, int imageWidth, int imageHeight) noexcept
+{
+    const auto iw = (float) imageWidth;
+    const auto ih = (float) imageHeight;
+    const auto x = scale.sx * (centre.x - 0.5f * iw);
+    const auto y = scale.sy * (centre.y - 0.5f * ih);
+    return { x + 0.5f * (scale.sx * iw), y + 0.5f * (scale.sy * ih) };
 }
 
 int videoTimerIntervalMs (double framesPerSecond) noexcept

@@ -52,6 +52,9 @@ float amountKnobAngle (AmountKnobTurn turn, double amount) noexcept;
 juce::AffineTransform amountKnobTransform (CanvasScale scale, DesignPoint centre, int imageWidth,
                                            int imageHeight, float angle) noexcept;
 
+/** The window point that amountKnobTransform takes the image centre to. */
+juce::Point<float> amountKnobCentre (CanvasScale scale, DesignPoint centre, int imageWidth, int imageHeight) noexcept;
+
 /** Milliseconds between video frames for a clip's frame rate (0 or not a number when the clip
     gives none): at most 60 frames a second, 12 when unknown, one a second below 1. */
 int videoTimerIntervalMs (double framesPerSecond) noexcept;

@@ -118,6 +118,7 @@ void UI::resized()
     }
 
     placeMiniKnobTooltip();
+    rebuildScaledArtwork();
 
     artworkLayer.toFront (false);
     modeSlider.toFront (false);

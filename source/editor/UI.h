@@ -8,6 +8,7 @@
 
 #include "editor/LookAndFeel.h"
 #include "editor/MiniKnobLookAndFeel.h"
+#include "editor/ScaledImage.h"
 #include "foundation/EditorBase.h"
 #include "foundation/video/VideoFrameReader.h"
 
@@ -127,6 +128,7 @@ private:
     static constexpr int numMiniKnobs = (int) ProductData::miniKnobs.size();
 
     void restoreEditorSize();
+    void rebuildScaledArtwork();
     void setUpVideo();
     void selectMode (int mode);
     void setUpMiniKnob (MiniKnobSlider& knob, const juce::String& name, juce::Colour indicatorColour);
@@ -143,6 +145,10 @@ private:
     juce::Image bakedOverlayImage;
     juce::Image rightKnobImage;
     std::vector<juce::Image> knobPositionImages;
+    // The three above resampled for the window's present size, so that a paint only copies them.
+    KorvaMini::ScaledImage scaledOverlay;
+    KorvaMini::ScaledImage scaledRightKnob;
+    std::vector<KorvaMini::ScaledImage> scaledKnobPositions;
     VideoFrameReader videoReader;
     juce::Image videoFrame;
     bool videoFrameReady = false;

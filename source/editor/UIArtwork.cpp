@@ -57,27 +57,41 @@ void UI::advanceVideoFrame()
     artworkLayer.repaint (0, 0, getWidth(), Layout::videoAreaHeight (getHeight()));
 }
 
-void UI::paintArtwork (juce::Graphics& g)
+void UI::rebuildScaledArtwork()
 {
+    // Made for the display the editor is on; at scale 1 a window pixel is a device pixel.
+    const auto pixelScale = juce::jmax (0.01f, juce::Component::getApproximateScaleFactorForComponent (this));
     const auto width = getWidth();
     const auto height = getHeight();
+    const auto scale = Layout::canvasScale (width, height);
 
+    scaledOverlay = KorvaMini::ScaledImage::forRectangle (bakedOverlayImage, getLocalBounds().toFloat(), pixelScale);
+    scaledRightKnob = KorvaMini::ScaledImage::forTurning (rightKnobImage, scale.sx, scale.sy, pixelScale);
+
+    scaledKnobPositions.clear();
+    for (size_t mode = 0; mode < knobPositionImages.size(); ++mode)
+    {
+        const auto& image = knobPositionImages[mode];
+        scaledKnobPositions.push_back (
+            image.isNull() ? KorvaMini::ScaledImage()
+                           : KorvaMini::ScaledImage::forRectangle (
+                                 image, Layout::leftKnobRect (scale, ProductData::leftKnobCentre, ProductData::modeKnobs[mode].anchor,
+                                                              image.getWidth(), image.getHeight()),
+                                 pixelScale));
+    }
+}
+
+void UI::paintArtwork (juce::Graphics& g)
+{
     if (videoFrameReady && videoFrame.isValid())
-        g.drawImageWithin (videoFrame, 0, 0, width, Layout::videoAreaHeight (height),
+        g.drawImageWithin (videoFrame, 0, 0, getWidth(), Layout::videoAreaHeight (getHeight()),
                            juce::RectanglePlacement::fillDestination);
 
-    if (bakedOverlayImage.isValid())
-        g.drawImage (bakedOverlayImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    scaledOverlay.draw (g);
 
     const auto mode = juce::jlimit (0, numModes - 1, juce::roundToInt (modeSlider.getValue()));
-    if ((size_t) mode < knobPositionImages.size() && knobPositionImages[(size_t) mode].isValid())
-    {
-        const auto& image = knobPositionImages[(size_t) mode];
-        g.drawImage (image,
-                     Layout::leftKnobRect (Layout::canvasScale (width, height), ProductData::leftKnobCentre,
-                                           ProductData::modeKnobs[(size_t) mode].anchor, image.getWidth(), image.getHeight()),
-                     juce::RectanglePlacement::stretchToFit);
-    }
+    if ((size_t) mode < scaledKnobPositions.size())
+        scaledKnobPositions[(size_t) mode].draw (g);
 
     paintAmountKnob (g);
 }
@@ -88,8 +102,8 @@ void UI::paintAmountKnob (juce::Graphics& g)
         return;
 
     const auto angle = Layout::amountKnobAngle (ProductData::amountKnobTurn, amountSlider.getValue());
-    const auto transform = Layout::amountKnobTransform (Layout::canvasScale (getWidth(), getHeight()),
-                                                        ProductData::rightKnobCentre, rightKnobImage.getWidth(),
-                                                        rightKnobImage.getHeight(), angle);
-    g.drawImageTransformed (rightKnobImage, transform, false);
+    scaledRightKnob.drawTurned (g, Layout::amountKnobCentre (Layout::canvasScale (getWidth(), getHeight()),
+                                                             ProductData::rightKnobCentre, rightKnobImage.getWidth(),
+                                                             rightKnobImage.getHeight()),
+                                angle);
 }

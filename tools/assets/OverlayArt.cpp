@@ -159,14 +159,14 @@ void paintModeSelector (juce::Graphics& g, const ProductArt& art)
 
 void paintModeLabels (juce::Graphics& g, const ProductArt& art)
 {
-    const auto font = ArtFonts::label (40.0f);
+    const auto font = ArtFonts::label (52.0f);
     for (const auto& image : art.leftKnobImages)
     {
         const auto place = labelPlace (image.dotPosition);
         drawModeIcon (g, image.slot, place.icon, 86.0f);
 
         const auto name = textPath (modeSlotName (image.slot), font, place.name, place.anchor, 0.02f);
-        drawSoftShadow (g, name, juce::Colours::black.withAlpha (0.7f), 3.0f, { 0.0f, 2.5f });
+        drawSoftShadow (g, name, juce::Colours::black.withAlpha (0.85f), 4.0f, { 0.0f, 3.0f });
         g.setColour (creamColour);
         g.fillPath (name);
     }
@@ -198,25 +198,52 @@ void paintAmountScale (juce::Graphics& g, const ProductArt& art)
         g.strokePath (tick, stroke);
     }
 
-    const auto font = ArtFonts::label (34.0f);
-    const auto zero = polar (c, 275.0f, art.amountPointerAtZero);
-    const auto full = polar (c, 275.0f, art.amountPointerAtZero + art.amountSweep);
+    // Sized to stay readable at the smallest editor, where a design unit is under a fifth of a pixel.
+    const auto font = ArtFonts::label (50.0f);
+    const auto zero = polar (c, 292.0f, art.amountPointerAtZero);
+    const auto full = polar (c, 292.0f, art.amountPointerAtZero + art.amountSweep);
     for (auto [text, at] : { std::pair<const char*, juce::Point<float>> { "0", zero }, { "100", full } })
     {
-        const auto label = textPath (text, font, at.translated (0.0f, 56.0f), TextAnchor::centre);
-        g.setColour (creamColour.withAlpha (0.6f));
+        const auto label = textPath (text, font, at.translated (0.0f, 62.0f), TextAnchor::centre, 0.04f);
+        drawSoftShadow (g, label, juce::Colours::black.withAlpha (0.8f), 3.0f, { 0.0f, 2.5f });
+        g.setColour (creamColour.withAlpha (0.92f));
         g.fillPath (label);
     }
 
-    const auto name = textPath (juce::String (art.amountLabel).toUpperCase(), ArtFonts::label (36.0f),
-                                c.translated (0.0f, 318.0f), TextAnchor::centre, 0.28f);
-    drawSoftShadow (g, name, juce::Colours::black.withAlpha (0.6f), 3.0f, { 0.0f, 2.0f });
-    g.setColour (creamColour.withAlpha (0.85f));
+    const auto name = textPath (juce::String (art.amountLabel).toUpperCase(), ArtFonts::label (48.0f),
+                                c.translated (0.0f, 326.0f), TextAnchor::centre, 0.24f);
+    drawSoftShadow (g, name, juce::Colours::black.withAlpha (0.8f), 4.0f, { 0.0f, 3.0f });
+    g.setColour (creamColour.withAlpha (0.95f));
     g.fillPath (name);
+}
+
+// The editor's tooltip box is the panel's own dark colour and appears centred above a small
+// knob, its lower edge one gap above the knob: a lighter plate under knobs and boxes lets the box
+// stand out, and the names sit above the plate, clear of the boxes.
+constexpr float miniPlateTop = 1866.0f;
+constexpr float miniLabelBaseline = 1850.0f;
+
+void paintMiniKnobPlate (juce::Graphics& g, const ProductArt& art)
+{
+    const auto knobs = miniKnobRect (0).getUnion (miniKnobRect ((int) art.miniKnobLabels.size() - 1));
+    // Wide enough for the boxes (half their 230 units beyond the knob centres), clear of the screw.
+    const juce::Rectangle<float> area { knobs.getX() - 48.0f, miniPlateTop, knobs.getWidth() + 96.0f,
+                                        knobs.getBottom() + 14.0f - miniPlateTop };
+    juce::Path plate;
+    plate.addRoundedRectangle (area, 26.0f);
+    drawSoftShadow (g, plate, juce::Colours::black.withAlpha (0.6f), 8.0f, { 0.0f, 5.0f });
+    fillWith (g, plate, linearGradient (area.getTopLeft(), area.getBottomLeft(), { { 0.0f, juce::Colour (74, 67, 50) },
+                                                                                  { 1.0f, juce::Colour (60, 54, 40) } }));
+    g.setColour (creamColour.withAlpha (0.16f));
+    g.strokePath (plate, juce::PathStrokeType (2.0f), juce::AffineTransform::translation (0.0f, 1.0f));
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    g.strokePath (plate, juce::PathStrokeType (1.5f));
 }
 
 void paintMiniKnobSeats (juce::Graphics& g, const ProductArt& art)
 {
+    paintMiniKnobPlate (g, art);
+
     for (size_t i = 0; i < art.miniKnobLabels.size(); ++i)
     {
         const auto rect = miniKnobRect ((int) i);
@@ -234,10 +261,10 @@ void paintMiniKnobSeats (juce::Graphics& g, const ProductArt& art)
         const float s = 0.88f * rect.getWidth();
         drawSoftShadow (g, circlePath (c, 0.34f * s), juce::Colours::black.withAlpha (0.8f), 5.0f, { 0.0f, 6.0f });
 
-        const auto label = textPath (art.miniKnobLabels[i], ArtFonts::label (34.0f), { c.x, rect.getY() - 22.0f },
+        const auto label = textPath (art.miniKnobLabels[i], ArtFonts::label (46.0f), { c.x, miniLabelBaseline },
                                      TextAnchor::centre, 0.04f);
-        drawSoftShadow (g, label, juce::Colours::black.withAlpha (0.6f), 3.0f, { 0.0f, 2.0f });
-        g.setColour (creamColour.withAlpha (0.9f));
+        drawSoftShadow (g, label, juce::Colours::black.withAlpha (0.85f), 4.0f, { 0.0f, 3.0f });
+        g.setColour (creamColour);
         g.fillPath (label);
     }
 }
@@ -291,8 +318,9 @@ void paintProductName (juce::Graphics& g, const ProductArt& art)
     const auto b = name.getBounds();
     fillWith (g, name, linearGradient (b.getTopLeft(), b.getBottomLeft(), { { 0.0f, art.accentLight }, { 1.0f, art.accent } }));
 
-    const auto maker = textPath ("VARNOW AUDIO", ArtFonts::label (25.0f), origin.translated (3.0f, 52.0f), TextAnchor::left, 0.42f);
-    g.setColour (creamColour.withAlpha (0.45f));
+    const auto maker = textPath ("VARNOW AUDIO", ArtFonts::label (36.0f), origin.translated (4.0f, 56.0f), TextAnchor::left, 0.3f);
+    drawSoftShadow (g, maker, juce::Colours::black.withAlpha (0.8f), 3.0f, { 0.0f, 2.5f });
+    g.setColour (creamColour.withAlpha (0.8f));
     g.fillPath (maker);
 }
 } // namespace
