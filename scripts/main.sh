@@ -1,32 +1,49 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the optimised plug-ins, installs them into
-# ~/.vst3 and renders a short demo phrase through "KORVA Quib" in each of its modes into out/.
+# ~/.vst3 and renders a short demo phrase through each product in each of its modes into out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVA_BUILD_TESTS=OFF
-cmake --build build/release -j "$(nproc)" --target KORVAQuib_VST3 korva-host
+cmake --build build/release -j "$(nproc)" --target KORVAQuib_VST3 KORVAZanth_VST3 korva-host
 
-bundle="build/release/source/quib/KORVAQuib_artefacts/Release/VST3/KORVA Quib.vst3"
 host=build/release/tools/host/korva-host
-installed="$HOME/.vst3/KORVA Quib.vst3"
+mkdir -p "$HOME/.vst3" out
 
-mkdir -p "$HOME/.vst3"
-rm -rf "$installed"
-cp -R "$bundle" "$HOME/.vst3/"
-echo "Installed $installed"
+# install <product directory> <bundle name>: copies the built bundle into ~/.vst3.
+install_bundle() {
+    local bundle="build/release/source/$1/KORVA$2_artefacts/Release/VST3/KORVA $2.vst3"
+    rm -rf "$HOME/.vst3/KORVA $2.vst3"
+    cp -R "$bundle" "$HOME/.vst3/"
+    echo "Installed $HOME/.vst3/KORVA $2.vst3"
+}
 
-mkdir -p out
-render=(render "$installed" --signal music --seconds 6 --rate 48000 --block 512)
-"$host" "${render[@]}" --set amount=0 --out out/quib-dry.wav > /dev/null
+# demo <name> <what the difference is> <amounts> <modes...>: renders the phrase at amount 0 and
+# then at each amount in each mode, printing one line per render: the output's levels and the level
+# of what the mode changed against the amount-0 render.
+demo() {
+    local name=$1 label=$2 amounts=$3 lower
+    shift 3
+    lower=$(tr '[:upper:]' '[:lower:]' <<< "$name")
+    local render=(render "$HOME/.vst3/KORVA $name.vst3" --signal music --seconds 6 --rate 48000 --block 512)
+    "$host" "${render[@]}" --set amount=0 --out "out/$lower-dry.wav" > /dev/null
+    for mode in "$@"; do
+        for amount in $amounts; do
+            local report output changed out="out/$lower-$mode.wav"
+            [ "$amounts" = 100 ] || out="out/$lower-$mode-$amount.wav"
+            report=$("$host" "${render[@]}" --set mode="$mode" --set amount="$amount" --out "$out" \
+                             --reference "out/$lower-dry.wav")
+            output=$(sed -n 's/.*; output: \(peak [^;]*\);.*/\1/p' <<< "$report")
+            changed=$(sed -n 's/^difference from reference: peak [^,]*, rms \(.*\)$/\1/p' <<< "$report")
+            printf '%-5s %-9s %3s %%: output %s; %s rms %s -> %s\n' "$name" "$mode" "$amount" "$output" "$label" "$changed" "$out"
+        done
+    done
+}
 
-# One line per mode: the output's levels and the level of the noise added to the dry render.
-for mode in Egg Chicken Fish Mushroom Pizza; do
-    report=$("$host" "${render[@]}" --set mode=$mode --set amount=100 --out "out/quib-$mode.wav" \
-                     --reference out/quib-dry.wav)
-    output=$(sed -n 's/.*; output: \(peak [^;]*\);.*/\1/p' <<< "$report")
-    added=$(sed -n 's/^difference from reference: peak [^,]*, rms \(.*\)$/\1/p' <<< "$report")
-    printf '%-9s output %s; added noise rms %s -> out/quib-%s.wav\n' "$mode" "$output" "$added" "$mode"
-done
+install_bundle quib Quib
+install_bundle zanth Zanth
+
+demo Quib "added noise" 100 Egg Chicken Fish Mushroom Pizza
+demo Zanth "change from amount 0" "50 100" Chicken Mushroom Pizza
