@@ -37,7 +37,14 @@ ProcessorBase::ProcessorBase (juce::AudioProcessor* processorToUse,
 
 ProcessorBase::~ProcessorBase()
 {
+    stopAudioTimer();
+}
+
+void ProcessorBase::stopAudioTimer()
+{
     stopTimer (0);
+    const juce::ScopedLock lock (timerLock);
+    timerStopped = true;
 }
 
 const char* ProcessorBase::getProductName() noexcept { return KORVA_PRODUCT_NAME; }
@@ -59,6 +66,11 @@ void ProcessorBase::setUpSettingsFile()
 void ProcessorBase::timerCallback (int timerID)
 {
     if (timerID != 0)
+        return;
+
+    const juce::ScopedLock lock (timerLock);
+
+    if (timerStopped)
         return;
 
     // Offline renders may pause for long between blocks; the flag must not lapse then.

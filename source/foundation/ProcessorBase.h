@@ -52,6 +52,13 @@ public:
     /** The folder that holds the settings file. */
     static juce::File getSettingsFolder();
 
+protected:
+    /** Stops the lapse timer and waits for a tick in progress. The most-derived processor calls
+        it first thing in its destructor: hosts destroy processors on threads of their own while
+        the timer ticks on the message thread, and a tick must never reach a processor whose
+        framework part is already gone. Any thread; idempotent. */
+    void stopAudioTimer();
+
 private:
     void setUpSettingsFile();
 
@@ -63,6 +70,9 @@ private:
     int savedEditorWidth = 600, savedEditorHeight = 400;
     juce::AudioProcessor* processor;
     juce::AudioProcessorValueTreeState* valueTreeState;
+    // Held by a tick and by stopAudioTimer, so that stopping waits for a tick in progress.
+    juce::CriticalSection timerLock;
+    bool timerStopped = false;
 
     JUCE_DECLARE_NON_COPYABLE (ProcessorBase)
 };

@@ -37,7 +37,10 @@ ProductProcessor::ProductProcessor()
         rawValues[i] = parameters.getRawParameterValue (ProductData::parameters[i].id);
 }
 
-ProductProcessor::~ProductProcessor() = default;
+ProductProcessor::~ProductProcessor()
+{
+    stopAudioTimer();
+}
 
 ProductProcessor::Values ProductProcessor::impossibleValues() noexcept
 {
