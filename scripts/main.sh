@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVA_BUILD_TESTS=OFF
-cmake --build build/release -j "$(nproc)" --target KORVAQuib_VST3 KORVAPlov_VST3 korva-host
+cmake --build build/release -j "$(nproc)" --target KORVAQuib_VST3 KORVAPlov_VST3 KORVAZanth_VST3 korva-host
 
 host=build/release/tools/host/korva-host
 mkdir -p "$HOME/.vst3" out
@@ -20,27 +20,31 @@ install_bundle() {
     echo "Installed $HOME/.vst3/KORVA $2.vst3"
 }
 
-# demo <name> <what the difference is> <modes...>: renders the phrase at amount 0 and then at
-# amount 100 in each mode, printing one line per mode: the output's levels and the level of what
-# the mode changed against the amount-0 render.
+# demo <name> <what the difference is> <amounts> <modes...>: renders the phrase in each mode at
+# amount 0 and then at each amount, printing one line per render: the output's levels and the
+# level of what the amount changed against the mode's render at amount 0.
 demo() {
-    local name=$1 label=$2 lower
-    shift 2
+    local name=$1 label=$2 amounts=$3 lower
+    shift 3
     lower=$(tr '[:upper:]' '[:lower:]' <<< "$name")
     local render=(render "$HOME/.vst3/KORVA $name.vst3" --signal music --seconds 6 --rate 48000 --block 512)
-    "$host" "${render[@]}" --set amount=0 --out "out/$lower-dry.wav" > /dev/null
     for mode in "$@"; do
-        local report output changed
-        report=$("$host" "${render[@]}" --set mode="$mode" --set amount=100 --out "out/$lower-$mode.wav" \
-                         --reference "out/$lower-dry.wav")
-        output=$(sed -n 's/.*; output: \(peak [^;]*\);.*/\1/p' <<< "$report")
-        changed=$(sed -n 's/^difference from reference: peak [^,]*, rms \(.*\)$/\1/p' <<< "$report")
-        printf '%-5s %-9s output %s; %s rms %s -> out/%s-%s.wav\n' "$name" "$mode" "$output" "$label" "$changed" "$lower" "$mode"
+        local dry="out/$lower-$mode-0.wav"
+        "$host" "${render[@]}" --set mode="$mode" --set amount=0 --out "$dry" > /dev/null
+        for amount in $amounts; do
+            local report output changed out="out/$lower-$mode-$amount.wav"
+            report=$("$host" "${render[@]}" --set mode="$mode" --set amount="$amount" --out "$out" --reference "$dry")
+            output=$(sed -n 's/.*; output: \(peak [^;]*\);.*/\1/p' <<< "$report")
+            changed=$(sed -n 's/^difference from reference: peak [^,]*, rms \(.*\)$/\1/p' <<< "$report")
+            printf '%-5s %-9s %3s %%: output %s; %s rms %s -> %s\n' "$name" "$mode" "$amount" "$output" "$label" "$changed" "$out"
+        done
     done
 }
 
 install_bundle quib Quib
 install_bundle plov Plov
+install_bundle zanth Zanth
 
-demo Quib "added noise" Egg Chicken Fish Mushroom Pizza
-demo Plov "change from amount 0" Egg Chicken Pizza
+demo Quib "added noise" 100 Egg Chicken Fish Mushroom Pizza
+demo Plov "change from amount 0" 100 Egg Chicken Pizza
+demo Zanth "modulation" "50 100" Chicken Mushroom Pizza

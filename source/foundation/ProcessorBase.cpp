@@ -47,6 +47,12 @@ void ProcessorBase::stopAudioTimer()
     timerStopped = true;
 }
 
+void ProcessorBase::markProcessorConstructed()
+{
+    const juce::ScopedLock lock (timerLock);
+    processorConstructed = true;
+}
+
 const char* ProcessorBase::getProductName() noexcept { return KORVA_PRODUCT_NAME; }
 
 juce::File ProcessorBase::getSettingsFolder() { return settingsFolder; }
@@ -70,7 +76,7 @@ void ProcessorBase::timerCallback (int timerID)
 
     const juce::ScopedLock lock (timerLock);
 
-    if (timerStopped)
+    if (timerStopped || ! processorConstructed)
         return;
 
     // Offline renders may pause for long between blocks; the flag must not lapse then.

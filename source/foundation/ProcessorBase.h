@@ -59,6 +59,13 @@ protected:
         framework part is already gone. Any thread; idempotent. */
     void stopAudioTimer();
 
+    /** Lets the lapse timer reach the processor. The timer starts in this base's constructor,
+        before the processor's framework part exists, and a host may construct the processor on a
+        thread of its own while the timer ticks on the message thread; so the most-derived
+        processor calls this last thing in its constructor, and ticks before it change nothing.
+        Any thread. */
+    void markProcessorConstructed();
+
 private:
     void setUpSettingsFile();
 
@@ -73,6 +80,7 @@ private:
     // Held by a tick and by stopAudioTimer, so that stopping waits for a tick in progress.
     juce::CriticalSection timerLock;
     bool timerStopped = false;
+    bool processorConstructed = false;
 
     JUCE_DECLARE_NON_COPYABLE (ProcessorBase)
 };

@@ -35,6 +35,8 @@ ProductProcessor::ProductProcessor()
 
     for (size_t i = 0; i < rawValues.size(); ++i)
         rawValues[i] = parameters.getRawParameterValue (ProductData::parameters[i].id);
+
+    markProcessorConstructed();
 }
 
 ProductProcessor::~ProductProcessor()

@@ -28,6 +28,9 @@ struct ProductBundle
     const char* name;
     std::string bundle;
     int latencyAt44100;
+    /** Samples an impulse may come out after the latency: a mode that holds samples at a lower
+        rate (Zanth's Mushroom reducer at 22 kHz) starts within one sample. */
+    int onsetSlack;
     std::vector<ParameterRow> parameters;
     std::vector<juce::String> modes;
     /** --set arguments that move every parameter away from its default. */
@@ -56,7 +59,7 @@ std::vector<ProductBundle> products()
     std::vector<ProductBundle> rows;
 #ifdef KORVA_QUIB_BUNDLE
     rows.push_back (
-        { "KORVA Quib", KORVA_QUIB_BUNDLE, 0,
+        { "KORVA Quib", KORVA_QUIB_BUNDLE, 0, 0,
           { { "mode", "Mode", "Egg" }, { "amount", "Quib", "0 %" }, { "rise", "Rise", "100 %" }, { "fall", "Fall", "36 %" } },
           { "Egg", "Chicken", "Fish", "Mushroom", "Pizza" },
           { "mode=Mushroom", "amount=42.5", "rise=150", "fall=7.25" },
@@ -65,13 +68,22 @@ std::vector<ProductBundle> products()
 #endif
 #ifdef KORVA_PLOV_BUNDLE
     rows.push_back (
-        { "KORVA Plov", KORVA_PLOV_BUNDLE, 168,
+        { "KORVA Plov", KORVA_PLOV_BUNDLE, 168, 0,
           { { "mode", "Mode", "Pizza" }, { "amount", "Plov", "0 %" }, { "inputGain", "Input Gain", "0.0 dB" },
             { "outputGain", "Output Gain", "0.0 dB" } },
           { "Egg", "Chicken", "Pizza" },
           { "mode=Chicken", "amount=42.5", "inputGain=-7.26", "outputGain=3.5" },
           { "inputGain", "-7.3" },
           { "amount=100", "inputGain=15", "outputGain=15" } });
+#endif
+#ifdef KORVA_ZANTH_BUNDLE
+    rows.push_back (
+        { "KORVA Zanth", KORVA_ZANTH_BUNDLE, 0, 1,
+          { { "mode", "Mode", "Chicken" }, { "amount", "Zanth", "0 %" } },
+          { "Chicken", "Mushroom", "Pizza" },
+          { "mode=Pizza", "amount=42.5" },
+          { "amount", "42" },
+          { "mode=Mushroom", "amount=100" } });
 #endif
     return rows;
 }
@@ -246,7 +258,8 @@ TEST_P (ProductBundleTest, ReportedLatencyIsWhereAnImpulseComesOutProcessedOrByp
         for (int i = 20000; i < out.getNumSamples() && onset < 0; ++i)
             if (std::abs (out.getSample (0, i)) > 1.0e-6f)
                 onset = i;
-        EXPECT_EQ (onset - 24000, latency) << setting.front();
+        EXPECT_GE (onset - 24000, latency) << setting.front();
+        EXPECT_LE (onset - 24000, latency + product().onsetSlack) << setting.front();
     }
 }
 

@@ -27,8 +27,14 @@ struct HostProcessor : juce::AudioProcessor
 
 struct Base : Vostrel::ProcessorBase
 {
-    explicit Base (juce::AudioProcessor& p) : Vostrel::ProcessorBase (&p, nullptr) { stopTimer (0); }
+    explicit Base (juce::AudioProcessor& p, bool constructed = true) : Vostrel::ProcessorBase (&p, nullptr)
+    {
+        stopTimer (0);
+        if (constructed)
+            markProcessorConstructed();
+    }
     void tick() { timerCallback (0); }
+    using Vostrel::ProcessorBase::markProcessorConstructed;
 };
 
 juce::File settingsFile()
@@ -104,6 +110,24 @@ TEST (ProcessorBaseFlag, OtherTimerIdsDoNothing)
         base.timerCallback (1);
     EXPECT_TRUE (base.isAudioActive());
     EXPECT_EQ (base.getAudioIdleMs(), 0);
+}
+
+// A host may construct the processor off the message thread while the timer already ticks there:
+// until the processor says it is constructed, a tick must not reach it (nor lapse the flag).
+TEST (ProcessorBaseFlag, TicksBeforeTheProcessorIsConstructedChangeNothing)
+{
+    HostProcessor host;
+    Base base (host, false);
+    base.markAudioActive();
+    for (int tick = 0; tick < 50; ++tick)
+        base.tick();
+    EXPECT_TRUE (base.isAudioActive());
+    EXPECT_EQ (base.getAudioIdleMs(), 0);
+
+    base.markProcessorConstructed();
+    for (int tick = 0; tick < 11; ++tick)
+        base.tick();
+    EXPECT_FALSE (base.isAudioActive());
 }
 
 TEST_F (ProcessorBaseSettings, FileLivesUnderTheSandboxedUserDataFolder)
