@@ -215,8 +215,8 @@ TEST_P (EditorScaling, PanelMatchesTheArtworkFilteredToTheWindow)
 
 INSTANTIATE_TEST_SUITE_P (Sizes, EditorScaling,
                           ::testing::Values (ScalingRow { 360, 396, 0 }, ScalingRow { 500, 550, 2 }),
-                          [] (const auto& info)
+                          [] (const auto& testInfo)
                           {
-                              return std::to_string (info.param.width) + "x" + std::to_string (info.param.height) + "Mode"
-                                   + std::to_string (info.param.mode);
+                              return std::to_string (testInfo.param.width) + "x" + std::to_string (testInfo.param.height) + "Mode"
+                                   + std::to_string (testInfo.param.mode);
                           });
