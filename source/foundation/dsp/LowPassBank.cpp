@@ -58,8 +58,8 @@ void LowPassBank::processBlock (float* left, float* right, int numSamples) noexc
 #endif
 
     using Section = Vostrel::StereoBiquad<float>;
-    Section s0 (sections[0]), s1 (sections[1]), s2 (sections[2]), s3 (sections[3]), s4 (sections[4]),
-        s5 (sections[5]), s6 (sections[6]), s7 (sections[7]), s8 (sections[8]), s9 (sections[9]);
+    Section s0 (sections[0]), s1 (sections[1]), s2 (sections[2]), s3 (sections[3]), s4 (sections[4]), s5 (sections[5]),
+        s6 (sections[6]), s7 (sections[7]), s8 (sections[8]), s9 (sections[9]);
 
     for (int i = 0; i < numSamples; ++i)
     {

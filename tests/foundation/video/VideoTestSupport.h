@@ -89,7 +89,8 @@ protected:
 
     juce::Array<juce::File> filesInFolder() const { return folder.findChildFiles (juce::File::findFilesAndDirectories, false); }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("VarnowAudio").getChildFile ("KORVAMiniVideo");
+    const juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("VarnowAudio").getChildFile ("KORVAMiniVideo");
     juce::Image image { juce::Image::ARGB, 128, 64, true };
     int objectsBefore = 0;
 };
