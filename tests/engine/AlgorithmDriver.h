@@ -7,11 +7,27 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <gtest/gtest.h>
+
 #include <complex>
+#include <string>
 #include <vector>
 
 namespace korva::test
 {
+/** One probe of an algorithm's response: a sine at hz through the algorithm at sampleRate. */
+struct ResponseCase
+{
+    int sampleRate;
+    double hz;
+    double toleranceDb;
+};
+
+inline std::string responseCaseName (const ::testing::TestParamInfo<ResponseCase>& info)
+{
+    return std::to_string (info.param.sampleRate) + "Hz_at_" + std::to_string ((int) info.param.hz) + "Hz";
+}
+
 /** From sample `at` on, the algorithm receives these settings. */
 struct SettingChange
 {

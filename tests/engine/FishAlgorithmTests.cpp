@@ -34,18 +34,6 @@ double lowPassPairDb (double cutoff, double hz, double fs)
     return sectionDb (Section::lowPass, cutoff, 0.49, 0, hz, fs) + sectionDb (Section::lowPass, cutoff, 1.3, 0, hz, fs);
 }
 
-struct ResponseCase
-{
-    int sampleRate;
-    double hz;
-    double toleranceDb;
-};
-
-std::string responseCaseName (const ::testing::TestParamInfo<ResponseCase>& info)
-{
-    return std::to_string (info.param.sampleRate) + "Hz_at_" + std::to_string ((int) info.param.hz) + "Hz";
-}
-
 class FishAtRest : public ::testing::TestWithParam<ResponseCase>
 {
 };

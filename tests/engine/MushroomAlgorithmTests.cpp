@@ -27,18 +27,6 @@ double reducerInputDb (double holdHz, double offsetOctaves, double hz, double fs
     return 12.0 * sectionDb (Section::lowPass, cutoff, 0.79, 0, hz, fs) + reducerInputPathDb (hz, fs);
 }
 
-struct ResponseCase
-{
-    int sampleRate;
-    double hz;
-    double toleranceDb;
-};
-
-std::string responseCaseName (const ::testing::TestParamInfo<ResponseCase>& info)
-{
-    return std::to_string (info.param.sampleRate) + "Hz_at_" + std::to_string ((int) info.param.hz) + "Hz";
-}
-
 class MushroomAtRest : public ::testing::TestWithParam<ResponseCase>
 {
 };

@@ -42,18 +42,6 @@ double restingCutoffPairsDb (double hz, double fs)
     return 2.0 * (sectionDb (Section::lowPass, top, 0.541, 0, hz, fs) + sectionDb (Section::lowPass, top, 1.306, 0, hz, fs));
 }
 
-struct ResponseCase
-{
-    int sampleRate;
-    double hz;
-    double toleranceDb;
-};
-
-std::string responseCaseName (const ::testing::TestParamInfo<ResponseCase>& info)
-{
-    return std::to_string (info.param.sampleRate) + "Hz_at_" + std::to_string ((int) info.param.hz) + "Hz";
-}
-
 class PizzaAtRest : public ::testing::TestWithParam<ResponseCase>
 {
 };
