@@ -8,21 +8,8 @@
 
 namespace
 {
-void processBlocks (benchmark::State& state, bool silent)
-{
-    const auto rate = (double) state.range (0);
-    const auto blockSize = (int) state.range (1);
-
-    juce::ScopedJuceInitialiser_GUI framework;
-    P p;
-    korva::bench::setParameter (p.parameters, "mode", (float) state.range (2));
-    korva::bench::setParameter (p.parameters, "amount", 100.0f);
-    p.prepareToPlay (rate, blockSize);
-    korva::bench::processBlocks (state, p, rate, blockSize, silent);
-}
-
-void BM_PlovProcessMusic (benchmark::State& state) { processBlocks (state, false); }
-void BM_PlovProcessSilence (benchmark::State& state) { processBlocks (state, true); }
+void BM_PlovProcessMusic (benchmark::State& state) { korva::bench::processAtFullAmount<P> (state, false); }
+void BM_PlovProcessSilence (benchmark::State& state) { korva::bench::processAtFullAmount<P> (state, true); }
 } // namespace
 
 BENCHMARK (BM_PlovProcessMusic)->Apply ([] (auto* b) { korva::bench::rateBlockModeArguments (b, 3); });

@@ -65,6 +65,22 @@ inline void processBlocks (benchmark::State& state, juce::AudioProcessor& proces
     state.counters["realtime_x"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
 }
 
+/** A fresh processor in mode state.range (2) with the amount at 100 %, prepared for rate
+    state.range (0) and blocks of state.range (1), timed by processBlocks. */
+template <typename Processor>
+void processAtFullAmount (benchmark::State& state, bool silent)
+{
+    const auto rate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    Processor p;
+    setParameter (p.parameters, "mode", (float) state.range (2));
+    setParameter (p.parameters, "amount", 100.0f);
+    p.prepareToPlay (rate, blockSize);
+    processBlocks (state, p, rate, blockSize, silent);
+}
+
 /** Rates 44.1 and 48 kHz, blocks of 64 and 512, and the given number of modes. */
 inline void rateBlockModeArguments (benchmark::internal::Benchmark* b, int numModes)
 {

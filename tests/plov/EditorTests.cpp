@@ -11,65 +11,21 @@ using namespace korva::test;
 
 namespace
 {
-/** The editor's children in their stacking order (back to front); empty where one is missing. */
-struct PlovEditorParts
-{
-    UI::ArtworkLayer* artwork = nullptr;
-    juce::Slider* mode = nullptr;
-    std::array<UI::ModeDotButton*, 5> dots {};
-    juce::Slider* amount = nullptr;
-    UI::MiniKnobSlider* input = nullptr;
-    UI::MiniKnobSlider* output = nullptr;
-    UI::MiniKnobTooltip* tooltip = nullptr;
-};
-
-PlovEditorParts findParts (juce::Component& editor)
-{
-    PlovEditorParts parts;
-    const auto& children = editor.getChildren();
-    if (children.size() != 11)
-        return parts;
-
-    int i = 0;
-    auto next = [&] { return children[i++]; };
-    parts.artwork = dynamic_cast<UI::ArtworkLayer*> (next());
-    parts.mode = dynamic_cast<juce::Slider*> (next());
-    for (auto& dot : parts.dots)
-        dot = dynamic_cast<UI::ModeDotButton*> (next());
-    parts.amount = dynamic_cast<juce::Slider*> (next());
-    parts.input = dynamic_cast<UI::MiniKnobSlider*> (next());
-    parts.output = dynamic_cast<UI::MiniKnobSlider*> (next());
-    parts.tooltip = dynamic_cast<UI::MiniKnobTooltip*> (next());
-    return parts;
-}
-
-class PlovEditor : public EditorTest
+/** An opened editor with its two gain knobs by name. */
+class PlovEditor : public OpenedEditorTest
 {
 protected:
     void SetUp() override
     {
-        EditorTest::SetUp();
-        if (IsSkipped())
-            return;
-
-        open = std::make_unique<OpenEditor>();
-        parts = findParts (*open->editor);
-        for (auto* dot : parts.dots)
-            ASSERT_NE (dot, nullptr);
-        ASSERT_TRUE (parts.artwork && parts.mode && parts.amount && parts.input && parts.output && parts.tooltip)
-            << "the editor's children are not in their stacking order";
-    }
-
-    void TearDown() override
-    {
-        open.reset();
-        EditorTest::TearDown();
+        OpenedEditorTest::SetUp();
+        input = parts.smallKnob ("Input");
+        output = parts.smallKnob ("Output");
     }
 
     juce::Image render (juce::Rectangle<int> area) { return parts.artwork->createComponentSnapshot (area, true, 1.0f); }
 
-    std::unique_ptr<OpenEditor> open;
-    PlovEditorParts parts;
+    UI::MiniKnobSlider* input = nullptr;
+    UI::MiniKnobSlider* output = nullptr;
 };
 
 int countDifferences (const juce::Image& a, const juce::Image& b)
@@ -102,10 +58,10 @@ TEST_F (PlovEditor, ThreeDotsAndTheKnobsSitOnTheirDesignRectangles)
     EXPECT_FALSE (parts.dots[3]->isVisible());
     EXPECT_FALSE (parts.dots[4]->isVisible());
 
-    EXPECT_EQ (parts.input->getName(), "Input");
-    EXPECT_EQ (parts.output->getName(), "Output");
-    EXPECT_LT (parts.input->getX(), parts.output->getX());
-    EXPECT_EQ (parts.input->getY(), parts.output->getY());
+    EXPECT_EQ (input->getName(), "Input");
+    EXPECT_EQ (output->getName(), "Output");
+    EXPECT_LT (input->getX(), output->getX());
+    EXPECT_EQ (input->getY(), output->getY());
 }
 
 TEST_F (PlovEditor, DotsSelectModesZeroToTwoAndTheModeKnobSpansThem)
@@ -131,7 +87,7 @@ TEST_F (PlovEditor, SmallKnobsFollowTheGainsAndResetToZeroDecibels)
 {
     auto& p = open->processor;
     struct Row { UI::MiniKnobSlider* knob; const char* id; };
-    for (const auto& row : { Row { parts.input, "inputGain" }, Row { parts.output, "outputGain" } })
+    for (const auto& row : { Row { input, "inputGain" }, Row { output, "outputGain" } })
     {
         EXPECT_EQ (row.knob->getMinimum(), -15.0) << row.id;
         EXPECT_EQ (row.knob->getMaximum(), 15.0) << row.id;
@@ -149,16 +105,16 @@ TEST_F (PlovEditor, SmallKnobsFollowTheGainsAndResetToZeroDecibels)
 
 TEST_F (PlovEditor, TooltipNamesTheHoveredGainKnob)
 {
-    parts.input->mouseEnter (mouseEventAt (*parts.input));
+    input->mouseEnter (mouseEventAt (*input));
     EXPECT_TRUE (parts.tooltip->isVisible());
     EXPECT_EQ (parts.tooltip->getText(), "Input");
 
-    parts.output->mouseEnter (mouseEventAt (*parts.output));
-    parts.input->mouseExit (mouseEventAt (*parts.input));
+    output->mouseEnter (mouseEventAt (*output));
+    input->mouseExit (mouseEventAt (*input));
     EXPECT_EQ (parts.tooltip->getText(), "Output");
-    EXPECT_EQ (parts.tooltip->getTarget(), parts.output);
+    EXPECT_EQ (parts.tooltip->getTarget(), output);
 
-    parts.output->mouseExit (mouseEventAt (*parts.output));
+    output->mouseExit (mouseEventAt (*output));
     EXPECT_FALSE (parts.tooltip->isVisible());
 }
 

@@ -1,7 +1,7 @@
 // What the look-and-feels, the tooltip and the artwork layer put on screen, read back from
 // rendered pixels.
 
-#include "EditorTestSupport.h"
+#include "support/EditorTestSupport.h"
 
 #include "editor/EmbeddedResources.h"
 
@@ -151,7 +151,7 @@ TEST (EditorLookAndFeel, SmallKnobTakesItsIndicatorColourFromItsProperty)
 TEST_F (OpenedEditorTest, TooltipDrawsItsTextCentredInARoundedBox)
 {
     open->editor->setSize (2000, 2200);
-    open->ui().showMiniKnobTooltip (*parts.fall);
+    open->ui().showMiniKnobTooltip (*parts.smallKnob ("Fall"));
 
     const auto image = parts.tooltip->createComponentSnapshot (parts.tooltip->getLocalBounds(), true, 1.0f);
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "the corners are rounded";

@@ -4,7 +4,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/EmbeddedResources.h"
 #include "editor/MiniKnobLookAndFeel.h"
-#include "EditorTestSupport.h"
+#include "support/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // an independent, high-quality filter: a one-step bilinear lookup of the full-size images drops
 // most of their pixels and breaks up small text and thin lines, which shows as a much lower PSNR.
 
-#include "EditorTestSupport.h"
+#include "support/EditorTestSupport.h"
 
 #include "editor/EditorLayout.h"
 #include "editor/EmbeddedResources.h"

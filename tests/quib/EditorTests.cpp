@@ -1,7 +1,7 @@
 // The editor measured on real instances: size from the settings file, child geometry, stacking,
 // and what the controls do with the parameters.
 
-#include "EditorTestSupport.h"
+#include "support/EditorTestSupport.h"
 
 using namespace korva::test;
 
@@ -130,7 +130,7 @@ TEST_F (EditorTest, ChildrenStackFromTheArtworkToTheTooltip)
     ASSERT_TRUE (parts.complete()) << "children out of order";
 
     // Showing the tooltip brings it to the front, which it already is.
-    open.ui().showMiniKnobTooltip (*parts.fall);
+    open.ui().showMiniKnobTooltip (*parts.smallKnob ("Fall"));
     open.editor->setSize (1000, 1100);
     parts = findParts (*open.editor);
     ASSERT_TRUE (parts.complete()) << "children out of order after a resize";
@@ -171,10 +171,10 @@ INSTANTIATE_TEST_SUITE_P (
 TEST_F (OpenedEditorTest, SmallKnobsKeepIntegerBoundsAndTheirExactOffsets)
 {
     struct Row { int w, h; UI::MiniKnobSlider* knob; juce::Rectangle<int> bounds; double x, y, size; };
-    for (const auto& row : { Row { 500, 550, parts.rise, { 389, 501, 36, 36 }, -0.25, 0.25, 36.5 },
-                             Row { 500, 550, parts.fall, { 432, 501, 36, 36 }, -0.25, 0.25, 36.5 },
-                             Row { 2000, 2200, parts.rise, { 1555, 2005, 146, 146 }, 0.0, 0.0, 146.0 },
-                             Row { 2000, 2200, parts.fall, { 1727, 2005, 146, 146 }, 0.0, 0.0, 146.0 } })
+    for (const auto& row : { Row { 500, 550, parts.smallKnob ("Rise"), { 389, 501, 36, 36 }, -0.25, 0.25, 36.5 },
+                             Row { 500, 550, parts.smallKnob ("Fall"), { 432, 501, 36, 36 }, -0.25, 0.25, 36.5 },
+                             Row { 2000, 2200, parts.smallKnob ("Rise"), { 1555, 2005, 146, 146 }, 0.0, 0.0, 146.0 },
+                             Row { 2000, 2200, parts.smallKnob ("Fall"), { 1727, 2005, 146, 146 }, 0.0, 0.0, 146.0 } })
     {
         open->editor->setSize (row.w, row.h);
         const auto& properties = row.knob->getProperties();
@@ -187,7 +187,7 @@ TEST_F (OpenedEditorTest, SmallKnobsKeepIntegerBoundsAndTheirExactOffsets)
 
     // At an odd size the offsets stay within half a pixel.
     open->editor->setSize (733, 806);
-    for (auto* knob : { parts.rise, parts.fall })
+    for (auto* knob : { parts.smallKnob ("Rise"), parts.smallKnob ("Fall") })
         for (const auto* key : { "floatX", "floatY" })
         {
             EXPECT_LE (std::abs ((double) knob->getProperties()[key]), 0.5) << key;
@@ -197,7 +197,7 @@ TEST_F (OpenedEditorTest, SmallKnobsKeepIntegerBoundsAndTheirExactOffsets)
 TEST_F (OpenedEditorTest, SmallKnobsAreNamedDrawnAndDraggedLikeTheirDesign)
 {
     struct Row { UI::MiniKnobSlider* knob; const char* name; const char* colour; };
-    for (const auto& row : { Row { parts.rise, "Rise", "ff2c281c" }, Row { parts.fall, "Fall", "ffff40b5" } })
+    for (const auto& row : { Row { parts.smallKnob ("Rise"), "Rise", "ff2c281c" }, Row { parts.smallKnob ("Fall"), "Fall", "ffff40b5" } })
     {
         auto& knob = *row.knob;
         EXPECT_EQ (knob.getTitle(), row.name);
@@ -233,14 +233,14 @@ TEST_F (OpenedEditorTest, SlidersFollowTheirParametersBothWays)
 
     // Ranges come from the parameters, not from the editor.
     EXPECT_EQ (parts.mode->getRange(), juce::Range<double> (0.0, 4.0));
-    EXPECT_EQ (parts.rise->getRange(), juce::Range<double> (0.0, 200.0));
+    EXPECT_EQ (parts.smallKnob ("Rise")->getRange(), juce::Range<double> (0.0, 200.0));
 
     setParameter (p, "amount", 37.5f);
     setParameter (p, "fall", 120.0f);
     EXPECT_DOUBLE_EQ (parts.amount->getValue(), 37.5);
-    EXPECT_DOUBLE_EQ (parts.fall->getValue(), 120.0);
+    EXPECT_DOUBLE_EQ (parts.smallKnob ("Fall")->getValue(), 120.0);
 
-    parts.rise->setValue (55.0, juce::sendNotificationSync);
+    parts.smallKnob ("Rise")->setValue (55.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (parameterValue (p, "rise"), 55.0f);
 }
 
@@ -256,7 +256,7 @@ TEST_F (OpenedEditorTest, DoubleClickResetsEveryKnobButTheModeKnob)
     setParameter (p, "rise", 20.0f);
     setParameter (p, "fall", 190.0f);
 
-    for (auto* slider : { parts.mode, parts.amount, static_cast<juce::Slider*> (parts.rise), static_cast<juce::Slider*> (parts.fall) })
+    for (auto* slider : { parts.mode, parts.amount, static_cast<juce::Slider*> (parts.smallKnob ("Rise")), static_cast<juce::Slider*> (parts.smallKnob ("Fall")) })
         slider->mouseDoubleClick (mouseEventAt (*slider, {}, 2));
 
     EXPECT_FLOAT_EQ (parameterValue (p, "mode"), 3.0f);
@@ -292,7 +292,7 @@ TEST_F (OpenedEditorTest, ScrollWheelTurnsEveryKnobButTheModeKnob)
     parts.amount->mouseWheelMove (mouseEventAt (*parts.amount), wheel);
     EXPECT_GT (parameterValue (p, "amount"), 50.0f);
 
-    parts.rise->mouseWheelMove (mouseEventAt (*parts.rise), wheel);
+    parts.smallKnob ("Rise")->mouseWheelMove (mouseEventAt (*parts.smallKnob ("Rise")), wheel);
     EXPECT_GT (parameterValue (p, "rise"), 100.0f);
 }
 
@@ -335,10 +335,10 @@ TEST_F (OpenedEditorTest, ClicksReachTheDotsAndKnobsThroughTheArtwork)
         EXPECT_EQ (editor.getComponentAt (dot->getBounds().getCentre()), dot);
     EXPECT_EQ (editor.getComponentAt (parts.mode->getBounds().getCentre()), parts.mode);
     EXPECT_EQ (editor.getComponentAt (parts.amount->getBounds().getCentre()), parts.amount);
-    EXPECT_EQ (editor.getComponentAt (parts.rise->getBounds().getCentre()), parts.rise);
+    EXPECT_EQ (editor.getComponentAt (parts.smallKnob ("Rise")->getBounds().getCentre()), parts.smallKnob ("Rise"));
 
     // The shown tooltip lets clicks through to whatever lies below it.
-    open->ui().showMiniKnobTooltip (*parts.rise);
+    open->ui().showMiniKnobTooltip (*parts.smallKnob ("Rise"));
     EXPECT_NE (editor.getComponentAt (parts.tooltip->getBounds().getCentre()), parts.tooltip);
 }
 
@@ -349,10 +349,10 @@ TEST_F (OpenedEditorTest, TooltipNamesTheHoveredKnobAndFollowsItOnResize)
     EXPECT_FALSE (tooltip.isVisible());
     EXPECT_EQ (tooltip.getTarget(), nullptr);
 
-    parts.rise->mouseEnter (mouseEventAt (*parts.rise));
+    parts.smallKnob ("Rise")->mouseEnter (mouseEventAt (*parts.smallKnob ("Rise")));
     EXPECT_TRUE (tooltip.isVisible());
     EXPECT_EQ (tooltip.getText(), "Rise");
-    EXPECT_EQ (tooltip.getTarget(), parts.rise);
+    EXPECT_EQ (tooltip.getTarget(), parts.smallKnob ("Rise"));
     EXPECT_EQ (tooltip.getBounds(), juce::Rectangle<int> (378, 469, 58, 26));
 
     open->editor->setSize (2000, 2200);
@@ -360,14 +360,14 @@ TEST_F (OpenedEditorTest, TooltipNamesTheHoveredKnobAndFollowsItOnResize)
     EXPECT_EQ (tooltip.getBounds(), juce::Rectangle<int> (1513, 1879, 230, 104));
 
     // The mouse reaches "Fall" before "Rise" reports its exit: the tooltip stays with "Fall".
-    parts.fall->mouseEnter (mouseEventAt (*parts.fall));
-    parts.rise->mouseExit (mouseEventAt (*parts.rise));
+    parts.smallKnob ("Fall")->mouseEnter (mouseEventAt (*parts.smallKnob ("Fall")));
+    parts.smallKnob ("Rise")->mouseExit (mouseEventAt (*parts.smallKnob ("Rise")));
     EXPECT_TRUE (tooltip.isVisible());
     EXPECT_EQ (tooltip.getText(), "Fall");
-    EXPECT_EQ (tooltip.getTarget(), parts.fall);
+    EXPECT_EQ (tooltip.getTarget(), parts.smallKnob ("Fall"));
     EXPECT_EQ (tooltip.getBounds(), juce::Rectangle<int> (1685, 1879, 230, 104));
 
-    parts.fall->mouseExit (mouseEventAt (*parts.fall));
+    parts.smallKnob ("Fall")->mouseExit (mouseEventAt (*parts.smallKnob ("Fall")));
     EXPECT_FALSE (tooltip.isVisible());
     EXPECT_EQ (tooltip.getTarget(), nullptr);
 

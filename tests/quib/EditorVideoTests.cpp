@@ -1,7 +1,7 @@
 // Video playback in the editor and the life of its temporary clip files. Timer ticks are driven
 // by calling the tick directly.
 
-#include "EditorTestSupport.h"
+#include "support/EditorTestSupport.h"
 #include "support/ImageCompare.h"
 
 #include "editor/EmbeddedResources.h"

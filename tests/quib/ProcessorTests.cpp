@@ -1,6 +1,7 @@
 #include "quib/P.h"
 #include "support/AllocationCounter.h"
 #include "support/ParameterAccess.h"
+#include "support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,30 +10,10 @@
 namespace
 {
 using korva::test::parameterValue;
+using korva::test::fillSine;
 using korva::test::setParameter;
 
-void fillSine (juce::AudioBuffer<float>& buffer, int startSample, double hz, float amplitude, double rate = 48000.0)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (startSample + i) / rate));
-}
-
-struct PreparedQuib : ::testing::Test
-{
-    void SetUp() override { p.prepareToPlay (48000.0, blockSize); }
-
-    void processSilentBlock()
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        buffer.clear();
-        p.processBlock (buffer, midi);
-    }
-
-    static constexpr int blockSize = 256;
-    P p;
-    juce::MidiBuffer midi;
-};
+using PreparedQuib = korva::test::PreparedProcessor;
 } // namespace
 
 TEST (QuibProcessor, IdentityAndFixedAnswers)

@@ -1,82 +1,27 @@
 // The shared editor as "KORVA Zanth" builds it: three modes, no small knobs, its own artwork and
 // an amount knob that sweeps into its drawn position. Needs a display (xvfb-run).
 
+#include "support/EditorTestSupport.h"
+
 #include "editor/EditorLayout.h"
 #include "editor/EmbeddedResources.h"
-#include "editor/UI.h"
-#include "support/ParameterAccess.h"
 
-#include <gtest/gtest.h>
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <array>
+#include <cmath>
 
-#include <memory>
-
-using KorvaMini::ProductData;
-using korva::test::parameterValue;
-using korva::test::setParameter;
+using namespace korva::test;
 
 namespace
 {
-juce::File settingsFile()
-{
-    return Vostrel::ProcessorBase::getSettingsFolder().getChildFile ("KORVA Zanth.settings");
-}
-
-juce::MouseEvent pressAt (juce::Component& component)
-{
-    const auto position = component.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::rightButtonModifier,
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, 1, false };
-}
-
 // The canvas area of both knobs, and each knob within it.
 const juce::Rectangle<int> knobsArea { 120, 1150, 1560, 700 };
 const juce::Rectangle<int> leftKnobArea { 30, 0, 700, 700 };
 const juce::Rectangle<int> rightKnobArea { 1000, 90, 560, 560 };
 
-/** A fresh processor with its editor open; the editor's children are found back to front. */
-class ZanthEditor : public ::testing::Test
+class ZanthEditor : public OpenedEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-            GTEST_SKIP() << "editor tests need a display (run under xvfb-run)";
-        settingsFile().deleteFile();
-        editor.reset (processor.createEditor());
-
-        const auto& children = editor->getChildren();
-        ASSERT_EQ (children.size(), 8) << "artwork, mode knob, five dots, amount knob";
-        artwork = dynamic_cast<UI::ArtworkLayer*> (children[0]);
-        modeSlider = dynamic_cast<juce::Slider*> (children[1]);
-        for (int i = 0; i < 5; ++i)
-            dots[(size_t) i] = dynamic_cast<UI::ModeDotButton*> (children[2 + i]);
-        amountSlider = dynamic_cast<juce::Slider*> (children[7]);
-
-        ASSERT_NE (artwork, nullptr);
-        ASSERT_NE (modeSlider, nullptr);
-        ASSERT_NE (amountSlider, nullptr);
-        for (auto* dot : dots)
-            ASSERT_NE (dot, nullptr);
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        settingsFile().deleteFile();
-    }
-
-    juce::Image renderKnobs() { return artwork->createComponentSnapshot (knobsArea, true, 1.0f); }
-
-    P processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    UI::ArtworkLayer* artwork = nullptr;
-    juce::Slider* modeSlider = nullptr;
-    std::array<UI::ModeDotButton*, 5> dots {};
-    juce::Slider* amountSlider = nullptr;
+    juce::Image renderKnobs() { return parts.artwork->createComponentSnapshot (knobsArea, true, 1.0f); }
 };
 
 int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
@@ -137,45 +82,45 @@ TEST (ZanthEditorLayout, AmountKnobSweepsFromMinus184DegreesIntoItsDrawnPosition
 
 TEST_F (ZanthEditor, OpensAt500By550WithThreeDotsAndNoSmallKnobsOrTooltip)
 {
-    EXPECT_EQ (editor->getWidth(), 500);
-    EXPECT_EQ (editor->getHeight(), 550);
+    EXPECT_EQ (open->editor->getWidth(), 500);
+    EXPECT_EQ (open->editor->getHeight(), 550);
 
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ (dots[(size_t) i]->isVisible(), i < 3) << "dot " << i;
+        EXPECT_EQ (parts.dots[(size_t) i]->isVisible(), i < 3) << "dot " << i;
 
     // Nothing of the small knobs: no knob, no tooltip, and nobody drawn by their look-and-feel.
-    for (auto* child : editor->getChildren())
+    for (auto* child : open->editor->getChildren())
     {
         EXPECT_EQ (dynamic_cast<UI::MiniKnobSlider*> (child), nullptr);
         EXPECT_EQ (dynamic_cast<UI::MiniKnobTooltip*> (child), nullptr);
         EXPECT_EQ (dynamic_cast<KorvaMini::MiniKnobLookAndFeel*> (&child->getLookAndFeel()), nullptr);
     }
-    EXPECT_NE (dynamic_cast<KorvaMini::LookAndFeel*> (&modeSlider->getLookAndFeel()), nullptr);
-    EXPECT_NE (dynamic_cast<KorvaMini::LookAndFeel*> (&amountSlider->getLookAndFeel()), nullptr);
+    EXPECT_NE (dynamic_cast<KorvaMini::LookAndFeel*> (&parts.mode->getLookAndFeel()), nullptr);
+    EXPECT_NE (dynamic_cast<KorvaMini::LookAndFeel*> (&parts.amount->getLookAndFeel()), nullptr);
 
-    EXPECT_EQ (modeSlider->getMinimum(), 0.0);
-    EXPECT_EQ (modeSlider->getMaximum(), 2.0);
-    EXPECT_EQ (amountSlider->getMaximum(), 100.0);
+    EXPECT_EQ (parts.mode->getMinimum(), 0.0);
+    EXPECT_EQ (parts.mode->getMaximum(), 2.0);
+    EXPECT_EQ (parts.amount->getMaximum(), 100.0);
 }
 
 TEST_F (ZanthEditor, DotsSetTheirModesAndTheHiddenOnesDoNothing)
 {
     for (int i : { 2, 0, 1 })
     {
-        dots[(size_t) i]->mouseDown (pressAt (*dots[(size_t) i]));
-        EXPECT_EQ (parameterValue (processor, "mode"), (float) i);
-        EXPECT_EQ (modeSlider->getValue(), (double) i);
+        parts.dots[(size_t) i]->mouseDown (mouseEventAt (*parts.dots[(size_t) i], juce::ModifierKeys::rightButtonModifier));
+        EXPECT_EQ (parameterValue (open->processor, "mode"), (float) i);
+        EXPECT_EQ (parts.mode->getValue(), (double) i);
     }
     for (int i : { 3, 4 })
     {
-        dots[(size_t) i]->onClick();
-        EXPECT_EQ (parameterValue (processor, "mode"), 1.0f) << "dot " << i;
+        parts.dots[(size_t) i]->onClick();
+        EXPECT_EQ (parameterValue (open->processor, "mode"), 1.0f) << "dot " << i;
     }
 }
 
 TEST_F (ZanthEditor, ChildrenCoverTheirDesignRectanglesAtTheDesignSize)
 {
-    editor->setSize (2000, 2200);
+    open->editor->setSize (2000, 2200);
 
     auto expectCovers = [] (juce::Component& child, juce::Rectangle<float> design, const char* what) {
         const auto b = child.getBounds().toFloat();
@@ -184,17 +129,17 @@ TEST_F (ZanthEditor, ChildrenCoverTheirDesignRectanglesAtTheDesignSize)
         EXPECT_LE (std::abs (b.getRight() - design.getRight()), 1.0f) << what;
         EXPECT_LE (std::abs (b.getBottom() - design.getBottom()), 1.0f) << what;
     };
-    expectCovers (*modeSlider, { 106.25f, 1084.25f, 950.0f, 850.0f }, "mode slider");
-    expectCovers (*amountSlider, { 1058.75f, 1181.25f, 675.0f, 675.0f }, "amount slider");
-    expectCovers (*dots[0], { 162.5f, 1462.5f, 124.0f, 124.0f }, "dot 0, lower left");
-    expectCovers (*dots[1], { 525.0f, 1100.0f, 124.0f, 124.0f }, "dot 1, top");
-    expectCovers (*dots[2], { 875.0f, 1462.5f, 124.0f, 124.0f }, "dot 2, lower right");
+    expectCovers (*parts.mode, { 106.25f, 1084.25f, 950.0f, 850.0f }, "mode slider");
+    expectCovers (*parts.amount, { 1058.75f, 1181.25f, 675.0f, 675.0f }, "amount slider");
+    expectCovers (*parts.dots[0], { 162.5f, 1462.5f, 124.0f, 124.0f }, "dot 0, lower left");
+    expectCovers (*parts.dots[1], { 525.0f, 1100.0f, 124.0f, 124.0f }, "dot 1, top");
+    expectCovers (*parts.dots[2], { 875.0f, 1462.5f, 124.0f, 124.0f }, "dot 2, lower right");
 
     // Each knob's hit area is centred on its artwork.
-    EXPECT_NEAR (modeSlider->getBounds().toFloat().getCentreX(), ProductData::leftKnobCentre.x, 1.0f);
-    EXPECT_NEAR (modeSlider->getBounds().toFloat().getCentreY(), ProductData::leftKnobCentre.y, 1.0f);
-    EXPECT_NEAR (amountSlider->getBounds().toFloat().getCentreX(), ProductData::rightKnobCentre.x, 1.0f);
-    EXPECT_NEAR (amountSlider->getBounds().toFloat().getCentreY(), ProductData::rightKnobCentre.y, 1.0f);
+    EXPECT_NEAR (parts.mode->getBounds().toFloat().getCentreX(), ProductData::leftKnobCentre.x, 1.0f);
+    EXPECT_NEAR (parts.mode->getBounds().toFloat().getCentreY(), ProductData::leftKnobCentre.y, 1.0f);
+    EXPECT_NEAR (parts.amount->getBounds().toFloat().getCentreX(), ProductData::rightKnobCentre.x, 1.0f);
+    EXPECT_NEAR (parts.amount->getBounds().toFloat().getCentreY(), ProductData::rightKnobCentre.y, 1.0f);
 }
 
 // Read back from pixels: the knob images of each mode and the amount knob's turn at 0, 50 and 100.
@@ -202,14 +147,14 @@ TEST_F (ZanthEditor, ChildrenCoverTheirDesignRectanglesAtTheDesignSize)
 TEST_F (ZanthEditor, DrawsTheModesKnobImageAndTheAmountKnobAtItsAngle)
 {
     ASSERT_TRUE (loadEmbeddedImage (ProductData::overlayImage).isValid());
-    editor->setSize (2000, 2200);
+    open->editor->setSize (2000, 2200);
 
     struct Row { float mode, amount, angle; };
     for (auto row : { Row { 0.0f, 0.0f, -3.2114058f }, Row { 1.0f, 50.0f, -1.6057029f }, Row { 2.0f, 100.0f, 0.0f } })
     {
         SCOPED_TRACE ("mode " + std::to_string (row.mode) + ", amount " + std::to_string (row.amount));
-        setParameter (processor, "mode", row.mode);
-        setParameter (processor, "amount", row.amount);
+        setParameter (open->processor, "mode", row.mode);
+        setParameter (open->processor, "amount", row.amount);
         const auto shown = renderKnobs();
 
         const auto expected = expectedKnobs ((int) row.mode, row.angle);

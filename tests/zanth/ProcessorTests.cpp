@@ -1,6 +1,7 @@
 #include "zanth/P.h"
 #include "support/AllocationCounter.h"
 #include "support/ParameterAccess.h"
+#include "support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,37 +10,17 @@
 
 namespace
 {
+using korva::test::fillSine;
 using korva::test::setParameter;
 
 constexpr unsigned int chicken = 1, mushroom = 3, pizza = 4;
-
-void fillSine (juce::AudioBuffer<float>& buffer, int startSample, double hz, float amplitude, double rate = 48000.0)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (startSample + i) / rate));
-}
 
 std::int64_t freshSeed()
 {
     return (std::int64_t) std::random_device {}();
 }
 
-struct PreparedZanth : ::testing::Test
-{
-    void SetUp() override { p.prepareToPlay (48000.0, blockSize); }
-
-    void processSilentBlock()
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        buffer.clear();
-        p.processBlock (buffer, midi);
-    }
-
-    static constexpr int blockSize = 256;
-    P p;
-    juce::MidiBuffer midi;
-};
+using PreparedZanth = korva::test::PreparedProcessor;
 } // namespace
 
 TEST (ZanthProcessor, IdentityAndDefaults)
