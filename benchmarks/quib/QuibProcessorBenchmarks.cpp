@@ -1,6 +1,6 @@
 // Cost of "KORVA Quib" per sample frame, per mode, on music-like input and on silence (where the
 // gate skips the engine), with host blocks shorter than the prepared size, and the cost of
-// constructing one processor.
+// constructing one processor, alone and beside others.
 //
 // Besides nanoseconds, every processing figure is also given in units of a plain reference loop
 // measured in the same run (ref_units): load on a shared machine and clock changes move both
@@ -11,7 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <time.h>
 
@@ -203,6 +205,30 @@ void BM_QuibConstruct (benchmark::State& state)
     }
     state.counters["decoded_MB"] = decodedBytes / 1.0e6;
 }
+
+/** Construction while the processors made before it are still alive, as a host adds one track
+    after another: each one's recordings land in memory fresh from the system, never in what a
+    processor destroyed just before gave back (which the loop above may reuse, as the allocator
+    pleases). */
+void BM_QuibConstructBesideOthers (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    std::vector<std::unique_ptr<P>> alive;
+    for (auto _ : state)
+    {
+        alive.push_back (std::make_unique<P>());
+        benchmark::DoNotOptimize (alive.back().get());
+
+        // Eight at a time (about 300 MB), then all go before the next is timed.
+        if (alive.size() == 8)
+        {
+            state.PauseTiming();
+            alive.clear();
+            state.ResumeTiming();
+        }
+    }
+}
+
 /** The part of construction that the recordings take: decoding all five. */
 void BM_QuibDecodeRecordings (benchmark::State& state)
 {
@@ -221,6 +247,7 @@ BENCHMARK (BM_QuibProcessMusic)->Apply (modeArguments);
 BENCHMARK (BM_QuibProcessSilence)->Apply (silenceArguments);
 BENCHMARK (BM_QuibHostBlocks)->Apply (hostBlockArguments);
 BENCHMARK (BM_QuibConstruct)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_QuibConstructBesideOthers)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_QuibDecodeRecordings)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

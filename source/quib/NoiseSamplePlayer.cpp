@@ -18,11 +18,6 @@
  #define KORVA_DECODE_SSE2 0
 #endif
 
-#if JUCE_LINUX
- #include <sys/mman.h>
- #include <unistd.h>
-#endif
-
 NoiseSamplePlayer::NoiseSamplePlayer()
 {
     for (int slot = 0; slot < numSlots; ++slot)
@@ -41,29 +36,64 @@ std::uint32_t readLittleEndian32 (const std::uint8_t* p) noexcept
 
 int readLittleEndian16 (const std::uint8_t* p) noexcept { return (int) p[0] | (int) p[1] << 8; }
 
-/** Most of a decode's time goes into the first touch of tens of megabytes of fresh memory, page
-    by page; where the system offers it, the buffer asks for large pages and has them mapped in
-    at once. */
-void adviseLargePages (juce::AudioBuffer<float>& buffer) noexcept
+/** 16-bit codes to floats as the framework's reader makes them. */
+constexpr float sampleScale = 1.0f / 32768.0f;
+
+/** Sizes the slot's buffer for the frames: on memory of its own, mapped in at once, where the
+    system offers it (filling fresh memory page by page costs more than the decoding), else the
+    buffer's own. Channels keep the buffer's layout: each starts on 16 bytes, 4-frame strides. */
+void allocateFrames (NoiseSlot& slot, int channels, int frames)
 {
-#if JUCE_LINUX && defined(MADV_HUGEPAGE)
-    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
+    const auto stride = ((size_t) frames + 3) & ~(size_t) 3;
+    LargePageFloats memory (stride * (size_t) channels);
+    if (memory.data() == nullptr)
+    {
+        slot.samples.setSize (channels, frames);
         return;
-    const auto pageSize = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
-    const auto start = (std::uintptr_t) buffer.getReadPointer (0);
-    const auto end = (std::uintptr_t) (buffer.getReadPointer (buffer.getNumChannels() - 1) + buffer.getNumSamples());
-    const auto alignedStart = (start + pageSize - 1) / pageSize * pageSize;
-    if (end <= alignedStart)
-        return;
-    ::madvise ((void*) alignedStart, end - alignedStart, MADV_HUGEPAGE);
- #ifdef MADV_POPULATE_WRITE
-    // One call maps the pages in, instead of one fault per page during the conversion.
-    ::madvise ((void*) alignedStart, end - alignedStart, MADV_POPULATE_WRITE);
- #endif
-#else
-    juce::ignoreUnused (buffer);
-#endif
+    }
+
+    std::vector<float*> pointers ((size_t) channels);
+    for (size_t ch = 0; ch < pointers.size(); ++ch)
+        pointers[ch] = memory.data() + ch * stride;
+    slot.samples = juce::AudioBuffer<float> (pointers.data(), channels, frames);
+    slot.frames = std::move (memory);
 }
+
+#if KORVA_DECODE_SSE2
+/** The recordings' layout, in one pass over the file: four frames at a time, both channels written
+    past the cache (the buffer is far larger than any cache and is not read again until playback).
+    False, having written nothing, when the two channels do not share their alignment. */
+bool decodeStereoSse2 (const std::uint8_t* data, size_t frames, float* left, float* right) noexcept
+{
+    if (((std::uintptr_t) left & 15) != ((std::uintptr_t) right & 15))
+        return false;
+
+    const auto store = [data, left, right] (size_t frame) noexcept
+    {
+        left[frame] = (float) (std::int16_t) (data[4 * frame] | data[4 * frame + 1] << 8) * sampleScale;
+        right[frame] = (float) (std::int16_t) (data[4 * frame + 2] | data[4 * frame + 3] << 8) * sampleScale;
+    };
+
+    size_t frame = 0;
+    for (; frame < frames && ((std::uintptr_t) (left + frame) & 15) != 0; ++frame)
+        store (frame);
+
+    const auto scale = _mm_set1_ps (sampleScale);
+    for (; frame + 4 <= frames; frame += 4)
+    {
+        // Four frames as four 32-bit words, left in the low half of each, right in the high.
+        const auto words = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (data + 4 * frame));
+        const auto l = _mm_srai_epi32 (_mm_slli_epi32 (words, 16), 16), r = _mm_srai_epi32 (words, 16);
+        _mm_stream_ps (left + frame, _mm_mul_ps (_mm_cvtepi32_ps (l), scale));
+        _mm_stream_ps (right + frame, _mm_mul_ps (_mm_cvtepi32_ps (r), scale));
+    }
+    _mm_sfence();
+
+    for (; frame < frames; ++frame)
+        store (frame);
+    return true;
+}
+#endif
 
 /** Decodes a plain 16-bit PCM RIFF WAVE in one pass over its bytes, to the same floats as the
     framework's reader (sample / 32768). Returns false, touching nothing, for anything else (other
@@ -115,40 +145,14 @@ bool decodePcm16Wav (const std::uint8_t* bytes, size_t size, NoiseSlot& slot)
         return false;
 
     slot.sourceSampleRate = (double) rate;
-    slot.samples.setSize (channels, (int) frames);
-    adviseLargePages (slot.samples);
+    allocateFrames (slot, channels, (int) frames);
 
-    constexpr float scale = 1.0f / 32768.0f;
     const auto sampleAt = [data] (size_t index) noexcept
-    { return (float) (std::int16_t) (data[2 * index] | data[2 * index + 1] << 8) * scale; };
+    { return (float) (std::int16_t) (data[2 * index] | data[2 * index + 1] << 8) * sampleScale; };
 
 #if KORVA_DECODE_SSE2
-    if (channels == 2)
-    {
-        // The recordings' layout: four frames at a time, written past the cache (the buffer is far
-        // larger than any cache, and is not read again until playback), each channel aligned.
-        const auto scaleVector = _mm_set1_ps (scale);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto* destination = slot.samples.getWritePointer (ch);
-            size_t frame = 0;
-            for (; frame < frames && ((std::uintptr_t) (destination + frame) & 15) != 0; ++frame)
-                destination[frame] = sampleAt (2 * frame + (size_t) ch);
-
-            for (; frame + 4 <= frames; frame += 4)
-            {
-                // Four frames as four 32-bit words, left in the low half of each, right in the high.
-                const auto words = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (data + 4 * frame));
-                const auto values = ch == 0 ? _mm_srai_epi32 (_mm_slli_epi32 (words, 16), 16) : _mm_srai_epi32 (words, 16);
-                _mm_stream_ps (destination + frame, _mm_mul_ps (_mm_cvtepi32_ps (values), scaleVector));
-            }
-
-            for (; frame < frames; ++frame)
-                destination[frame] = sampleAt (2 * frame + (size_t) ch);
-        }
-        _mm_sfence();
+    if (channels == 2 && decodeStereoSse2 (data, frames, slot.samples.getWritePointer (0), slot.samples.getWritePointer (1)))
         return true;
-    }
 #endif
 
     for (int ch = 0; ch < channels; ++ch)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quib/LargePageFloats.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -10,6 +12,9 @@ struct NoiseSlot
 {
     juce::AudioBuffer<float> samples;
     double sourceSampleRate = 0.0;
+    /** The frames `samples` refers to when the decoder laid them out itself; empty when
+        `samples` owns its frames. */
+    LargePageFloats frames;
 };
 
 /** Plays one of the five embedded noise recordings as an endless loop, resampled to the host

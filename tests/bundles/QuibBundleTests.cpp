@@ -1,5 +1,6 @@
 // What only the built "KORVA Quib" bundle does, as a host sees it (what every product bundle does
-// is in ProductBundleTests.cpp): its texture, and its defences against hostile projects and input.
+// is in ProductBundleTests.cpp): its texture, the same in blocks of any length, and its defences
+// against hostile projects and input.
 
 #include "HostProcess.h"
 
@@ -9,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -101,6 +103,41 @@ juce::AudioBuffer<float> sineWith (const std::vector<float>& event)
         for (int ch = 0; ch < 2; ++ch)
             buffer.setSample (ch, 24000 + (int) k, ch == 0 ? event[k] : -event[k]);
     return buffer;
+}
+
+/** Two tones under note envelopes, so that the texture swells and fades, in quadrature between
+    the channels so that no sample pair is near silence: after ten blocks of silence the gate
+    restarts the engine at a block boundary, which a host with other block lengths places
+    elsewhere, so a comparison across layouts needs an input that never falls silent. */
+juce::AudioBuffer<float> notes (int length, double rate)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto t = i / rate;
+        const auto level = 0.05 + 0.25 * std::exp (-8.0 * std::fmod (t, 0.25));
+        const auto phase = juce::MathConstants<double>::twoPi * 220.0 * t, upper = 2.5 * phase;
+        buffer.setSample (0, i, (float) (level * (std::sin (phase) + 0.5 * std::sin (upper))));
+        buffer.setSample (1, i, (float) (level * (std::cos (phase) + 0.5 * std::cos (upper))));
+    }
+    return buffer;
+}
+
+/** RMS of channel 0 above about 6 kHz from sample `from` on, where the tones have next to
+    nothing and the texture plenty. */
+double highBandRms (const juce::AudioBuffer<float>& buffer, int from, double rate)
+{
+    juce::IIRFilter first, second;
+    first.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, 6000.0));
+    second.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, 6000.0));
+    double sum = 0.0;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto y = second.processSingleSampleRaw (first.processSingleSampleRaw (buffer.getSample (0, i)));
+        if (i >= from)
+            sum += (double) y * y;
+    }
+    return std::sqrt (sum / std::max (1, buffer.getNumSamples() - from));
 }
 } // namespace
 
@@ -244,4 +281,59 @@ TEST (QuibBundle, MusicGetsItsTexture)
         EXPECT_GT (added, -60.0) << mode;
     }
 }
+
+class QuibLayouts : public ::testing::TestWithParam<const char*>
+{
+};
+
+// A host that prepares for 2048 samples and then delivers blocks of 64, of 1 or of random lengths
+// must hear what a host delivering whole blocks hears. One host run renders every layout, each
+// through an instance of its own: the texture holds no randomness (every recording starts at its
+// first frame whenever the engine starts afresh), so instances fed alike agree sample for sample.
+TEST_P (QuibLayouts, HostBlocksShorterThanPreparedGiveThePreparedSizeOutput)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 48000, singleSamples = 4 * 2048;
+    ScratchFolder folder;
+    const auto input = notes (length, rate);
+    writeWav (folder.path ("in.wav"), input, rate);
+    const auto seed = std::random_device {}();
+    SCOPED_TRACE ("seed " + std::to_string (seed));
+
+    const auto run = runHost ({ "layouts", bundle, "--in", folder.path ("in.wav"), "--set", std::string ("mode=") + GetParam(),
+                                "--set", "amount=100", "--prepare-block", "2048", "--layout", "2048", "--layout", "64",
+                                "--layout", "1:" + std::to_string (singleSamples), "--layout", "random", "--seed",
+                                std::to_string (seed), "--out-dir", folder.path ("out"), "--json" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    const auto report = parseJson (run);
+    const auto* layouts = report["layouts"].getArray();
+    ASSERT_NE (layouts, nullptr);
+    ASSERT_EQ (layouts->size(), 4);
+
+    const auto whole = readWav (layouts->getReference (0)["file"].toString().toStdString()).samples;
+    ASSERT_EQ (whole.getNumSamples(), length);
+    const int expectedBlocks[] = { 24, length / 64, singleSamples };
+    for (int layout = 1; layout < 4; ++layout)
+    {
+        const auto& row = layouts->getReference (layout);
+        SCOPED_TRACE ("blocks of " + row["layout"].toString().toStdString());
+        if (layout < 3)
+            EXPECT_EQ ((int) row["blocks"], expectedBlocks[layout]);
+        else
+            EXPECT_GT ((int) row["blocks"], expectedBlocks[0]);
+
+        const auto split = readWav (row["file"].toString().toStdString()).samples;
+        ASSERT_EQ (split.getNumSamples(), layout == 2 ? singleSamples : length);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < split.getNumSamples(); ++i)
+                ASSERT_EQ (split.getSample (ch, i), whole.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+    }
+
+    // Equal outputs prove something only if the texture is in them: well above the tones' own
+    // high band once the envelope has risen.
+    EXPECT_GT (highBandRms (whole, length / 2, rate), 20.0 * highBandRms (input, length / 2, rate));
+}
+
+INSTANTIATE_TEST_SUITE_P (Modes, QuibLayouts, ::testing::Values ("Egg", "Chicken", "Fish", "Mushroom", "Pizza"),
+                          [] (const auto& testInfo) { return std::string (testInfo.param); });
 } // namespace korva::test

@@ -55,8 +55,8 @@ TEST (HostInfo, ReportsThePluginItsBusesLatencyAndParameters)
     EXPECT_EQ (gain["vst3Id"].toString(), "3165055");
 
     const auto mode = parameterWithId (report, "mode");
-    EXPECT_EQ ((int) mode["numSteps"], 3);
-    EXPECT_EQ (strings (mode["valueTexts"]), juce::StringArray ({ "Normal", "Swap", "Mute" }));
+    EXPECT_EQ ((int) mode["numSteps"], 4);
+    EXPECT_EQ (strings (mode["valueTexts"]), juce::StringArray ({ "Normal", "Swap", "Mute", "Blocks" }));
     EXPECT_EQ (mode["valueText"].toString(), "Normal");
 
     const auto invert = parameterWithId (report, "invert");
@@ -69,7 +69,7 @@ TEST (HostInfo, ReadableOutputNamesTheSameFacts)
     ASSERT_EQ (run.exitCode, 0) << run.err;
     for (const auto* expected : { "name: KORVA Host Test", "manufacturer: Varnow Audio", "latency: 16 samples",
                                   "supported main layouts: mono -> stereo, stereo -> stereo",
-                                  "[1] mode (vst3 ", "3 steps: Normal | Swap | Mute" })
+                                  "[1] mode (vst3 ", "4 steps: Normal | Swap | Mute | Blocks" })
         EXPECT_NE (run.out.find (expected), std::string::npos) << expected << " missing from\n" << run.out;
 }
 
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput { "UnknownParameter", { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--set", "nope=1" }, 1,
                    "unknown parameter 'nope'" },
         BadInput { "UnknownChoice", { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--set", "mode=Fish" }, 1,
-                   "'Fish' is not a value of parameter 'mode' (one of: Normal, Swap, Mute)" },
+                   "'Fish' is not a value of parameter 'mode' (one of: Normal, Swap, Mute, Blocks)" },
         BadInput { "OutOfRange", { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--set", "gain=13" }, 1,
                    "outside the range of parameter 'gain'" },
         BadInput { "NotANumber", { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--set", "gain=loud" }, 1,
@@ -165,6 +165,19 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput { "UnknownOption", { "info", "@bundle", "--colour" }, 2, "unknown option --colour" },
         BadInput { "UnknownCommand", { "play", "@bundle" }, 2, "unknown command 'play'" },
         BadInput { "NoCommand", {}, 2, "no command given" },
-        BadInput { "StateWithoutFile", { "state", "@bundle" }, 2, "--save <file> and/or --load <file>" }),
+        BadInput { "StateWithoutFile", { "state", "@bundle" }, 2, "--save <file> and/or --load <file>" },
+        BadInput { "BlockLongerThanPrepared",
+                   { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--block", "512", "--prepare-block", "256" },
+                   2, "--block is longer than --prepare-block" },
+        BadInput { "LayoutLongerThanPrepared",
+                   { "layouts", "@bundle", "--signal", "sine", "--out-dir", "@dir/l", "--prepare-block", "256", "--layout", "257" },
+                   2, "from 1 to the prepared 256" },
+        BadInput { "LayoutNotASize", { "layouts", "@bundle", "--signal", "sine", "--out-dir", "@dir/l", "--layout", "big" }, 2,
+                   "expected a block size or 'random'" },
+        BadInput { "LayoutLongerThanInput",
+                   { "layouts", "@bundle", "--signal", "sine", "--seconds", "0.01", "--out-dir", "@dir/l", "--layout", "64:481" },
+                   2, "more samples than the input's 480" },
+        BadInput { "LayoutsWithoutLayout", { "layouts", "@bundle", "--signal", "sine", "--out-dir", "@dir/l" }, 2,
+                   "at least one --layout" }),
     [] (const auto& row) { return std::string (row.param.what); });
 } // namespace korva::test

@@ -13,6 +13,7 @@ namespace Commands
     int state (const juce::StringArray& arguments);
     int editor (const juce::StringArray& arguments);
     int blocks (const juce::StringArray& arguments);
+    int layouts (const juce::StringArray& arguments);
     int restoreCalls (const juce::StringArray& arguments);
     int levels (const juce::StringArray& arguments);
 

@@ -15,9 +15,9 @@ int run (const juce::StringArray& arguments)
 {
     using namespace korva::host;
     const std::map<juce::String, int (*) (const juce::StringArray&)> commands {
-        { "info", Commands::info },     { "render", Commands::render }, { "state", Commands::state },
-        { "editor", Commands::editor }, { "blocks", Commands::blocks }, { "restore-calls", Commands::restoreCalls },
-        { "levels", Commands::levels }
+        { "info", Commands::info },       { "render", Commands::render }, { "state", Commands::state },
+        { "editor", Commands::editor },   { "blocks", Commands::blocks }, { "restore-calls", Commands::restoreCalls },
+        { "layouts", Commands::layouts }, { "levels", Commands::levels }
     };
 
     if (arguments.isEmpty())

@@ -25,10 +25,15 @@ std::unique_ptr<juce::AudioPluginInstance> PluginLoader::load (const juce::Strin
         throw HostError ("no loadable VST3 plug-in in " + bundlePath.toStdString());
 
     description = *types.getFirst();
+    return createInstance (sampleRate, blockSize);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> PluginLoader::createInstance (double sampleRate, int blockSize)
+{
     juce::String error;
     auto instance = formats.createPluginInstance (description, sampleRate, blockSize, error);
     if (instance == nullptr)
-        throw HostError ("could not create the plug-in from " + bundlePath.toStdString()
+        throw HostError ("could not create the plug-in from " + description.fileOrIdentifier.toStdString()
                          + (error.isEmpty() ? std::string() : ": " + error.toStdString()));
     return instance;
 }

@@ -17,6 +17,10 @@ public:
         Throws HostError when the path does not exist or holds no loadable VST3 plug-in. */
     std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& bundlePath, double sampleRate, int blockSize);
 
+    /** Another instance of the plug-in class that load() found last, as a host makes one for a
+        new track. Throws HostError when it cannot be made. */
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate, int blockSize);
+
     /** The description of the plug-in that load() made last. */
     const juce::PluginDescription& getDescription() const noexcept { return description; }
 

@@ -57,31 +57,49 @@ PluginRunner::~PluginRunner()
     plugin.releaseResources();
 }
 
+void PluginRunner::processBlock (const juce::AudioBuffer<float>& input, int inputStart, juce::AudioBuffer<float>& output,
+                                 int outputStart, int n) noexcept
+{
+    juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), work.getNumChannels(), n);
+    block.clear();
+    for (int channel = 0; channel < pluginInputChannels; ++channel)
+        block.copyFrom (channel, 0, input, inputChannels == 1 ? 0 : channel, inputStart, n);
+
+    midi.clear();
+    plugin.processBlock (block, midi);
+    ++blockCount;
+
+    for (int channel = 0; channel < std::min (outputChannels, output.getNumChannels()); ++channel)
+        output.copyFrom (channel, outputStart, block, channel, 0, n);
+}
+
 void PluginRunner::process (const juce::AudioBuffer<float>& input, int inputStart, juce::AudioBuffer<float>& output,
                             int outputStart, int numSamples) noexcept
 {
     for (int done = 0; done < numSamples;)
     {
         const int n = std::min (blockSize, numSamples - done);
-        juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), work.getNumChannels(), n);
-        block.clear();
-        for (int channel = 0; channel < pluginInputChannels; ++channel)
-            block.copyFrom (channel, 0, input, inputChannels == 1 ? 0 : channel, inputStart + done, n);
-
-        midi.clear();
-        plugin.processBlock (block, midi);
-
-        for (int channel = 0; channel < std::min (outputChannels, output.getNumChannels()); ++channel)
-            output.copyFrom (channel, outputStart + done, block, channel, 0, n);
+        processBlock (input, inputStart + done, output, outputStart + done, n);
         done += n;
     }
 }
 
 juce::AudioBuffer<float> PluginRunner::render (const juce::AudioBuffer<float>& input)
 {
+    auto sizes = BlockSizes::fixed (blockSize);
+    return render (input, sizes);
+}
+
+juce::AudioBuffer<float> PluginRunner::render (const juce::AudioBuffer<float>& input, BlockSizes& sizes)
+{
     juce::AudioBuffer<float> output (outputChannels, input.getNumSamples());
     output.clear();
-    process (input, 0, output, 0, input.getNumSamples());
+    for (int done = 0; done < input.getNumSamples();)
+    {
+        const int n = std::min (blockSize, sizes.next (input.getNumSamples() - done));
+        processBlock (input, done, output, done, n);
+        done += n;
+    }
     return output;
 }
 } // namespace korva::host

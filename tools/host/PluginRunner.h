@@ -1,11 +1,14 @@
 #pragma once
 
+#include "BlockSizes.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace korva::host
 {
 /** Runs audio through a loaded plug-in in blocks. The constructor picks the main bus layout for
-    the input and prepares the plug-in; the destructor releases it.
+    the input and prepares the plug-in for blocks of up to `blockSize` samples; the destructor
+    releases it.
 
     Threads: construct and destroy on the message thread; process() may then run on another
     (audio) thread and allocates nothing. */
@@ -23,17 +26,27 @@ public:
     int getNumInputChannels() const noexcept { return inputChannels; }
     int getLatencySamples() const { return plugin.getLatencySamples(); }
 
-    /** Processes input[inputStart, +numSamples) into output[outputStart, +numSamples). */
+    /** Processes input[inputStart, +numSamples) into output[outputStart, +numSamples) in blocks of
+        the prepared size. */
     void process (const juce::AudioBuffer<float>& input, int inputStart, juce::AudioBuffer<float>& output,
                   int outputStart, int numSamples) noexcept;
 
     /** The whole of `input` through the plug-in, block by block. */
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input);
 
+    /** The same in blocks of the lengths that `sizes` gives, each cut to the prepared size. */
+    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, BlockSizes& sizes);
+
+    /** The blocks processed since construction. */
+    int getBlockCount() const noexcept { return blockCount; }
+
 private:
+    void processBlock (const juce::AudioBuffer<float>& input, int inputStart, juce::AudioBuffer<float>& output,
+                       int outputStart, int numSamples) noexcept;
+
     juce::AudioPluginInstance& plugin;
     const int inputChannels, blockSize;
-    int pluginInputChannels = 0, outputChannels = 0;
+    int pluginInputChannels = 0, outputChannels = 0, blockCount = 0;
     juce::AudioBuffer<float> work;
     juce::MidiBuffer midi;
 

@@ -4,8 +4,10 @@
 
 namespace korva::host
 {
-PluginSession::PluginSession (const juce::String& bundlePath, double sampleRate, int blockSize)
-    : plugin (loader.load (bundlePath, sampleRate, blockSize)),
+PluginSession::PluginSession (const juce::String& bundlePath, double sampleRateToUse, int blockSizeToUse)
+    : sampleRate (sampleRateToUse),
+      blockSize (blockSizeToUse),
+      plugin (loader.load (bundlePath, sampleRate, blockSize)),
       parameters (std::make_unique<ParameterTable> (*plugin))
 {
 }
@@ -16,5 +18,13 @@ void PluginSession::restore (const juce::String& stateFile, const juce::StringAr
         PluginState::load (*plugin, stateFile);
     for (const auto& assignment : assignments)
         parameters->apply (assignment);
+}
+
+void PluginSession::startAfresh()
+{
+    parameters.reset();
+    plugin.reset();
+    plugin = loader.createInstance (sampleRate, blockSize);
+    parameters = std::make_unique<ParameterTable> (*plugin);
 }
 } // namespace korva::host

@@ -21,7 +21,13 @@ public:
     /** Loads the state file when one is named, then applies each "identifier=value". */
     void restore (const juce::String& stateFile, const juce::StringArray& assignments);
 
+    /** Deletes the plug-in and makes a fresh instance of it in its place: nothing that the old
+        one did carries over. */
+    void startAfresh();
+
 private:
+    const double sampleRate;
+    const int blockSize;
     PluginLoader loader;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<ParameterTable> parameters;

@@ -6,12 +6,10 @@
 #include "PluginRunner.h"
 #include "PluginSession.h"
 #include "PluginState.h"
+#include "RenderInput.h"
 #include "SignalLevels.h"
-#include "TestSignal.h"
 
-#include <cmath>
 #include <iostream>
-#include <limits>
 
 namespace korva::host
 {
@@ -21,47 +19,12 @@ juce::String levelsText (const SignalLevels& levels)
 {
     return "peak " + SignalLevels::toDbfs (levels.peak) + " dBFS, rms " + SignalLevels::toDbfs (levels.rms) + " dBFS";
 }
-
-/** The input clip: a file at its own rate, or a test signal; --seconds cuts or pads either. */
-AudioClip makeInput (const CommandLine& args)
-{
-    const bool fromFile = args.has ("in"), fromSignal = args.has ("signal");
-    if (fromFile == fromSignal)
-        throw UsageError ("render needs exactly one of --in <file.wav> and --signal <name>");
-
-    AudioClip clip;
-    if (fromFile)
-    {
-        clip = AudioFiles::read (args.value ("in"));
-        if (args.has ("rate") && args.doubleValue ("rate", 0.0, 1.0, 1.0e7) != clip.sampleRate)
-            throw UsageError ("the input is at " + juce::String (clip.sampleRate).toStdString()
-                              + " Hz; the host does not resample, leave out --rate");
-        if (args.has ("channels"))
-            throw UsageError ("--channels is for test signals; the input file sets its own");
-    }
-    else
-    {
-        clip.sampleRate = args.doubleValue ("rate", 48000.0, 8000.0, 768000.0);
-    }
-
-    const double seconds = args.doubleValue ("seconds", fromFile ? 0.0 : 2.0, 0.001, 3600.0);
-    const double samples = fromFile && ! args.has ("seconds") ? clip.samples.getNumSamples()
-                                                              : std::round (seconds * clip.sampleRate);
-    if (samples > (double) std::numeric_limits<int>::max())
-        throw UsageError ("--seconds asks for more samples than the host can hold");
-    const auto length = (int) samples;
-    if (fromSignal)
-        clip.samples = TestSignal::make (args.value ("signal"), clip.sampleRate, length, args.intValue ("channels", 2, 1, 2));
-    else
-        clip.samples.setSize (clip.samples.getNumChannels(), length, true, true);
-    return clip;
-}
 } // namespace
 
 int Commands::render (const juce::StringArray& arguments)
 {
     const CommandLine args (arguments, { { "in", "signal", "out", "rate", "block", "set", "state-in", "state-out",
-                                           "seconds", "channels", "bits", "reference" },
+                                           "seconds", "channels", "bits", "reference", "prepare-block" },
                                          {} });
     const auto bundle = args.getOnlyPositional ("plug-in bundle");
     if (! args.has ("out"))
@@ -70,15 +33,19 @@ int Commands::render (const juce::StringArray& arguments)
     if (bits != 24 && bits != 32)
         throw UsageError ("--bits is 32 (float) or 24");
     const int block = args.intValue ("block", 512, 1, 65536);
+    const int prepared = args.intValue ("prepare-block", block, 1, 65536);
+    if (block > prepared)
+        throw UsageError ("--block is longer than --prepare-block; a host delivers no block longer than it prepared for");
 
-    const auto input = makeInput (args);
-    PluginSession session (bundle, input.sampleRate, block);
+    const auto input = RenderInput::make (args, "render");
+    PluginSession session (bundle, input.sampleRate, prepared);
     session.restore (args.value ("state-in"), args.values ("set"));
 
     juce::AudioBuffer<float> output;
     {
-        PluginRunner runner (session.getPlugin(), input.samples.getNumChannels(), input.sampleRate, block, true);
-        output = runner.render (input.samples);
+        PluginRunner runner (session.getPlugin(), input.samples.getNumChannels(), input.sampleRate, prepared, true);
+        auto sizes = BlockSizes::fixed (block);
+        output = runner.render (input.samples, sizes);
     }
 
     if (args.has ("state-out"))

@@ -12,13 +12,28 @@ juce::String Commands::usage()
       label, steps and the texts of a discrete parameter's values.
 
   render <bundle> (--in in.wav | --signal sine|pink|silence|impulse|music) --out out.wav
-         [--rate 48000] [--channels 1|2] [--seconds 2] [--block 512] [--bits 32|24]
-         [--set id=value ...] [--state-in file] [--state-out file] [--reference ref.wav]
-      Runs the input through the plug-in offline and writes a 32-bit float or 24-bit WAV.
-      With --reference, also prints the level of the output minus that file (what this
-      render added to, say, a dry render of the same input).
+         [--rate 48000] [--channels 1|2] [--seconds 2] [--block 512] [--prepare-block N]
+         [--bits 32|24] [--set id=value ...] [--state-in file] [--state-out file]
+         [--reference ref.wav]
+      Runs the input through the plug-in offline in blocks of --block samples and writes a
+      32-bit float or 24-bit WAV. The plug-in is prepared for blocks of --prepare-block
+      samples (at least --block; by default --block), as a host that prepares for one size
+      and then delivers shorter blocks. With --reference, also prints the level of the output
+      minus that file (what this render added to, say, a dry render of the same input).
       A file plays at its own rate; --seconds cuts or pads it. Prints the peak and RMS levels
       of input and output. Exit code 3 when the output holds NaN or infinite samples.
+
+  layouts <bundle> (--in in.wav | --signal name) --out-dir folder --layout L [--layout L ...]
+          [--prepare-block 2048] [--seed N] [--rate 48000] [--channels 1|2] [--seconds 2]
+          [--set id=value ...] [--state-in file] [--json]
+      Renders the same input offline once per layout, each through a fresh instance of the
+      plug-in prepared for --prepare-block samples, and writes folder/layout-1.wav,
+      layout-2.wav, ... (32-bit float). A layout is a block size from 1 to the prepared size,
+      or "random" (every block of a random size from 1 to the prepared size, drawn from
+      --seed, which is printed); ":S" after it renders only the first S samples of the input.
+      Prints each layout's samples and blocks and where its output differs from the first
+      layout's over the samples both hold. Exit code 3 when an output holds NaN or infinite
+      samples.
 
   state <bundle> [--load file ...] [--set id=value ...] [--save file] [--json]
       Restores (several --load files in order) and/or saves the plug-in state (the blob a

@@ -11,7 +11,8 @@ enum Mode
 {
     normal,
     swap,
-    mute
+    mute,
+    blocks
 };
 } // namespace
 
@@ -35,7 +36,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TestPluginProcessor::createP
             .withLabel ("dB")
             .withStringFromValueFunction ([] (float value, int) { return juce::String (value, 1); })));
     layout.add (std::make_unique<juce::AudioParameterChoice> (
-        juce::ParameterID { "mode", 1 }, "Mode", juce::StringArray { "Normal", "Swap", "Mute" }, 0));
+        juce::ParameterID { "mode", 1 }, "Mode", juce::StringArray { "Normal", "Swap", "Mute", "Blocks" }, 0));
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "invert", 1 }, "Invert", false));
     return layout;
 }
@@ -52,8 +53,9 @@ bool TestPluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) con
            && (input == juce::AudioChannelSet::mono() || input == juce::AudioChannelSet::stereo());
 }
 
-void TestPluginProcessor::prepareToPlay (double, int)
+void TestPluginProcessor::prepareToPlay (double, int maximumBlockSize)
 {
+    preparedBlockSize = maximumBlockSize;
     for (auto& line : delayLines)
         line.assign ((size_t) latencySamples, 0.0f);
     delayPosition = 0;
@@ -68,6 +70,17 @@ void TestPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 {
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
+
+    if ((int) mode->load() == blocks)
+    {
+        buffer.clear();
+        if (numSamples > 0 && buffer.getNumChannels() >= 2)
+        {
+            buffer.setSample (0, 0, (float) numSamples);
+            buffer.setSample (1, 0, (float) preparedBlockSize);
+        }
+        return;
+    }
 
     if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() > 1)
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);

@@ -55,6 +55,7 @@ private:
     // One ring of latencySamples per output channel.
     std::array<std::vector<float>, 2> delayLines;
     int delayPosition = 0;
+    int preparedBlockSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestPluginProcessor)
 };
