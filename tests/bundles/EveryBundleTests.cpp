@@ -90,9 +90,12 @@ TEST_P (EveryBundle, RestoringAStateCallsTheHostOnlyAfterwardsAndRestoresEveryVa
     EXPECT_EQ (restored.exitCode, 0) << restored.err << restored.out;
     const auto report = parseJson (restored);
     EXPECT_EQ ((int) report["reentrantCalls"], 0) << restored.out;
-    EXPECT_TRUE ((bool) report["valuesChangedNotice"]) << "no kParamValuesChanged after the restore\n" << restored.out;
+    // A call from the plug-in's own message thread runs beside the host's threads, half-way
+    // through whatever they do next (Ardour 7.3 then pushed its older values back).
+    EXPECT_EQ ((int) report["foreignThreadCalls"], 0) << restored.out;
 
-    // The controller, asked afterwards, shows the saved values.
+    // The controller, asked afterwards, shows the saved values, and the component reported each
+    // one in its first block: that is how a host that reads nothing back learns them.
     for (const auto& p : *expected["parameters"].getArray())
     {
         bool found = false;
@@ -101,6 +104,8 @@ TEST_P (EveryBundle, RestoringAStateCallsTheHostOnlyAfterwardsAndRestoresEveryVa
             {
                 found = true;
                 EXPECT_EQ (q["valueText"].toString(), p["valueText"].toString()) << p["id"].toString();
+                ASSERT_TRUE (q.getDynamicObject()->hasProperty ("reported")) << p["id"].toString() << " not reported";
+                EXPECT_NEAR ((double) q["reported"], (double) p["value"], 1.0e-6) << p["id"].toString();
             }
         EXPECT_TRUE (found) << p["id"].toString();
     }

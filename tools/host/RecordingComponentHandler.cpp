@@ -67,7 +67,7 @@ void RecordingComponentHandler::record (std::string what, int restartFlags)
 {
     const std::lock_guard<std::mutex> guard (lock);
     recorded.push_back ({ std::move (what), during, ! during.empty() && duringThread == std::this_thread::get_id(),
-                          restartFlags });
+                          restartFlags, std::this_thread::get_id() == hostThread });
 }
 
 tresult PLUGIN_API RecordingComponentHandler::beginEdit (Vst::ParamID id)

@@ -14,7 +14,9 @@ namespace korva::host
 /** The host's side of an edit controller's calls (IComponentHandler, IComponentHandler2): it
     does nothing with them but write each down, with the host call it came in during, if any,
     and whether it came from the thread making that call, i.e. re-entrantly. A host that holds a
-    lock across a state call and takes it again in one of these hangs on such a call. Any thread. */
+    lock across a state call and takes it again in one of these hangs on such a call. A call from
+    another thread than the one that made the handler meets the host's own threads at whatever
+    they are doing. Any thread. */
 class RecordingComponentHandler : public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IComponentHandler2
 {
 public:
@@ -24,6 +26,7 @@ public:
         std::string during; // the host's call that was under way, empty when none
         bool reentrant = false;
         int restartFlags = 0;
+        bool fromHostThread = true; // the thread that made the handler, i.e. the host's
     };
 
     /** Marks the host's call `name` (e.g. "IEditController::setComponentState") as under way on
@@ -66,6 +69,7 @@ private:
     std::vector<Call> recorded;
     std::string during;
     std::thread::id duringThread;
+    const std::thread::id hostThread = std::this_thread::get_id();
     std::atomic<Steinberg::uint32> references { 1 };
 };
 } // namespace korva::host

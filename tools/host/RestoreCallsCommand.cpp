@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "DirectVst3Instance.h"
 #include "HostError.h"
+#include "OutputParameterChanges.h"
 #include "PluginReport.h"
 #include "RecordingComponentHandler.h"
 
@@ -47,7 +48,7 @@ juce::String toString (const Vst::String128 text)
     return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
 }
 
-juce::var describeParameters (Vst::IEditController& controller)
+juce::var describeParameters (Vst::IEditController& controller, const std::map<Vst::ParamID, double>& reported)
 {
     juce::Array<juce::var> parameters;
     for (int32 i = 0; i < controller.getParameterCount(); ++i)
@@ -65,6 +66,9 @@ juce::var describeParameters (Vst::IEditController& controller)
         parameter->setProperty ("value", value);
         parameter->setProperty ("valueText", toString (text));
         parameter->setProperty ("steps", info.stepCount);
+        // What the component told the host in its first process call after the restore.
+        if (const auto it = reported.find (info.id); it != reported.end())
+            parameter->setProperty ("reported", it->second);
         parameters.add (juce::var (parameter));
     }
     return parameters;
@@ -78,11 +82,12 @@ int Commands::restoreCalls (const juce::StringArray& arguments)
     if (! args.has ("load"))
         throw UsageError ("restore-calls needs --load <state file>");
     const auto saved = readStateFile (args.value ("load"));
-    const int waitMs = args.intValue ("wait-ms", 2000, 0, 60000);
+    const int waitMs = args.intValue ("wait-ms", 500, 0, 60000);
 
     RecordingComponentHandler handler;
     bool noticeCame = false;
     juce::var parameters;
+    std::vector<RecordingComponentHandler::Call> restoreCalls;
     {
         DirectVst3Instance instance (bundle, handler);
 
@@ -106,19 +111,29 @@ int Commands::restoreCalls (const juce::StringArray& arguments)
             instance.getController().setState (&stream);
         }
 
+        // A while for any call the restore leads to, made from elsewhere too; then, as a host goes
+        // on, the next block (whose set-up may tell of a new latency: not the restore's doing).
         noticeCame = handler.waitForRestart (Vst::kParamValuesChanged, std::chrono::milliseconds (waitMs));
-        parameters = describeParameters (instance.getController());
+        restoreCalls = handler.calls();
+        const auto reported = OutputParameterChanges::ofOneBlock (instance.getComponent());
+        parameters = describeParameters (instance.getController(), reported);
     }
 
     juce::Array<juce::var> calls;
-    int reentrant = 0;
-    for (const auto& call : handler.calls())
+    int reentrant = 0, foreign = 0;
+    for (const auto& call : restoreCalls)
     {
         auto* entry = new juce::DynamicObject();
         entry->setProperty ("call", juce::String (call.what));
         entry->setProperty ("during", juce::String (call.during));
         entry->setProperty ("reentrant", call.reentrant);
+        entry->setProperty ("fromHostThread", call.fromHostThread);
         calls.add (juce::var (entry));
+        if (! call.fromHostThread)
+        {
+            ++foreign;
+            std::cerr << "korva-host: the plug-in called " << call.what << " from a thread of its own" << std::endl;
+        }
         if (call.reentrant)
         {
             ++reentrant;
@@ -130,9 +145,10 @@ int Commands::restoreCalls (const juce::StringArray& arguments)
     juce::var result (report);
     report->setProperty ("handlerCalls", calls);
     report->setProperty ("reentrantCalls", reentrant);
+    report->setProperty ("foreignThreadCalls", foreign);
     report->setProperty ("valuesChangedNotice", noticeCame);
     report->setProperty ("parameters", parameters);
     PluginReport::print (result, args.has ("json"));
-    return reentrant > 0 ? 4 : 0;
+    return reentrant > 0 || foreign > 0 ? 4 : 0;
 }
 } // namespace korva::host

@@ -53,13 +53,15 @@ juce::String Commands::usage()
       inside the plug-in's process calls (the plain host cannot count them), after one block of
       silence that lets the framework's hosting side size its buffers.
 
-  restore-calls <bundle> --load file [--wait-ms 2000] [--json]
+  restore-calls <bundle> --load file [--wait-ms 500] [--json]
       Loads the bundle through the VST3 interfaces alone, without the framework's hosting,
       restores a file saved by `state --save` as a host loads a preset (component setState,
-      controller setComponentState and setState) and lists every call the plug-in made into
-      the host's component handler, marking those made from inside one of these calls. Then
-      waits for the "parameter values changed" notice and prints the parameters as the
-      controller reports them. Exit code 4 when the plug-in called the host re-entrantly.
+      controller setComponentState and setState), waits (at most --wait-ms) for a "parameter
+      values changed" notice and lists every call the plug-in made into the host's component
+      handler, marking those made from inside one of these calls or from a thread other than
+      the host's. Then processes one block and prints the parameters as the controller reports
+      them, with the value the component reported for each in that block. Exit code 4 when the
+      plug-in called the host re-entrantly or from a thread of its own.
 
   levels <file.wav> [--json]
       The peak and RMS levels of a WAV file (all channels), e.g. another host's render.

@@ -87,12 +87,9 @@ awk -v a="$theirs" -v b="$ours" 'BEGIN { d = 20 * log(a / b) / log(10); exit !(b
     || fail "Ardour's render (rms $theirs) and korva-host's (rms $ours) differ by 1 dB or more"
 
 ardour reload
-# In about one run in four Ardour 7.3 brings "Mode" back from the saved session at its default,
-# the other values right: reported, not failed, until the cause is found (it may be the same
-# ordering of Ardour's own control values against the restored state as after a preset load).
 for n in "${names[@]}"; do
     [ "$(value reload reloaded "$n")" = "$(value render set "$n")" ] \
-        || echo "KNOWN ISSUE: '$n' came back from the saved session as $(value reload reloaded "$n"), not $(value render set "$n")"
+        || fail "'$n' came back from the saved session as $(value reload reloaded "$n"), not $(value render set "$n")"
 done
 
 ardour preset
@@ -102,13 +99,10 @@ presets="$HOME/.vst3/presets/$vendor/$name"
     || fail "Ardour saved no preset files under $presets"
 cmp -s "$presets/KORVA check.vstpreset" "$presets/KORVA check right after loading.vstpreset" \
     || fail "right after Ardour's preset load the plug-in's state is not the preset's"
-# Known open issue: in some runs Ardour 7.3 passes its own, older control values back to the
-# plug-in after the load, before the deferred "values changed" notice reaches it. Reported until
-# that is mended.
-cmp -s "$presets/KORVA check.vstpreset" "$presets/KORVA check after loading.vstpreset" \
-    || echo "KNOWN ISSUE: the plug-in's state after Ardour's preset load differs from the preset"
 for n in "${names[@]}"; do
     [ "$(value preset preset "$n")" = "$(value preset before "$n")" ] \
-        || echo "NOTE: after the preset load Ardour shows '$n' as $(value preset preset "$n"); the preset holds $(value preset before "$n")"
+        || fail "after the preset load Ardour shows '$n' as $(value preset preset "$n"); the preset holds $(value preset before "$n")"
 done
+cmp -s "$presets/KORVA check.vstpreset" "$presets/KORVA check after loading.vstpreset" \
+    || fail "once Ardour has taken the preset's values, the plug-in's state differs from the preset"
 echo "PASS: $name in Ardour"

@@ -124,8 +124,9 @@ elseif phase == "preset" then
   out("loaded")
   local right = plugin:save_preset("KORVA check right after loading")
   if right == nil or right.uri == nil or right.uri == "" then fail("Ardour could not save the preset after loading") end
-  -- The plug-in tells Ardour that its values changed once load_preset has returned; Ardour takes
-  -- the new values then. Wait for that (up to two seconds) before reading them.
+  -- The plug-in reports the preset's values in the output of its next process call, where Ardour
+  -- takes them (Ardour itself reads none back from the load). Wait for that (up to two seconds)
+  -- before reading them.
   local function moved()
     for _, p in ipairs(parameters(plugin)) do
       if math.abs(ARDOUR.LuaAPI.get_processor_param(proc, p.index, false) - p.descriptor.normal) > 1e-6 then return false end
