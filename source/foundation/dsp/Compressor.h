@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/dsp/FastDecibels.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 namespace Vostrel
@@ -40,6 +42,9 @@ public:
         /** levels and out may be the same array. */
         void computeGainReduction (const float* levels, float* out, int count) noexcept;
 
+        /** One step of computeGainReduction: the reduction in dB after the detector level. */
+        float nextGainReduction (float level, const FastDecibelTables& tables) noexcept;
+
     private:
         float targetReduction (float levelDecibels) const noexcept;
 
@@ -61,6 +66,10 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+
+    /** The straightforward form, stage by stage over the block through the work buffer, that
+        process must equal bit for bit; process uses it for blocks of other than two channels. */
+    void processReference (const juce::dsp::ProcessContextReplacing<float>& context);
     void reset() override;
 
     void setAttack (float seconds) noexcept { gainComputer.setAttack (seconds); }
