@@ -36,7 +36,9 @@ public:
         static float clip (float x) noexcept;
 
     private:
-        void compressCopy (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+        void compressCopy (const juce::AudioBuffer<float>& buffer, int numSamples, bool reference) noexcept;
+        void processPerSample (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amountBuffer,
+                               bool referenceCompressor) noexcept;
         void updateSettings (float a) noexcept;
 
         juce::AudioBuffer<float> workBuffer;

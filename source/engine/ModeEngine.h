@@ -68,10 +68,21 @@ private:
     template <bool reference>
     void processAlgorithm (unsigned int algorithm, juce::AudioBuffer<float>& buffer) noexcept;
     void resetAlgorithm (unsigned int algorithm) noexcept;
+    void applyFade (float& left, float& right) noexcept;
+    bool filtersGlide() const noexcept;
+    template <bool reference>
+    void filterGlidingSample (float& left, float& right) noexcept;
+    void applySettledCoefficients() noexcept;
+    void filterPeakAndHighPass (float* left, float* right, int numSamples) noexcept;
     void setPeakFrequency (float hz) noexcept;
     void setHighPassFrequency (float hz) noexcept;
 
     static constexpr float peakQ = 1.25f, peakGainDb = 1.25f;
+
+    // The peak's gain goes through a member: where an optimiser sees the constant it folds the
+    // exp2 of the gain at compile time, correctly rounded, and that can differ in the last bit
+    // from the library's exp2 that a call elsewhere makes, so two paths would differ.
+    float peakGain = peakGainDb;
     static constexpr double highPassQ1 = 0.5411961, highPassQ2 = 1.306563;
 
     std::uint32_t currentAlgorithm = 0;
@@ -92,6 +103,7 @@ private:
     std::int32_t fadeCounter = 0;
     bool fadingOut = false;
     bool fadingIn = false;
+    bool switched = false; // the fade-out reached its end in this block
 
     // The settings the output chain was last given: the bank's cutoff, and the frequencies the
     // peak (after the Nyquist guard) and the high-pass sections were last computed for.

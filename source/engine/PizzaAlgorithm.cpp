@@ -2,6 +2,9 @@
 
 #include "engine/NyquistGuard.h"
 #include "foundation/dsp/Decibels.h"
+#include "foundation/dsp/StereoBiquad.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -104,7 +107,79 @@ void PizzaAlgorithm::Band::updateFilters (float a) noexcept
     lastFilterAmount = a;
 }
 
+void PizzaAlgorithm::Band::compressCopy (const float* left, const float* right, int n, bool reference) noexcept
+{
+    compressorBuffer.copyFrom (0, 0, left, n);
+    compressorBuffer.copyFrom (1, 0, right, n);
+    auto block = juce::dsp::AudioBlock<float> (compressorBuffer).getSubBlock (0, (size_t) n);
+    const juce::dsp::ProcessContextReplacing<float> context (block);
+    reference ? compressor.processReference (context) : compressor.process (context);
+}
+
 void PizzaAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
+{
+    const int n = buffer.getNumSamples();
+    jassert (n <= compressorBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
+    const float* amount = amounts.getReadPointer (0);
+
+    // While the amount glides the settings change per sample: the straightforward form.
+    const float a = n > 0 ? amount[0] : 0.0f;
+    if (n == 0 || ! std::all_of (amount, amount + n, [a] (float x) { return x == a; }))
+    {
+        processReference (buffer, amounts);
+        return;
+    }
+
+    // A steady amount: the same steps stage by stage, the nine filters with both channels in one
+    // register each and their states in locals (the buffer writes could alias the members).
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+
+    if (a != lastGainAmount)
+        updateGains (a);
+    const float pre = preGain, post = postGain;
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = clip (left[i] * pre, a) * post;
+        right[i] = clip (right[i] * pre, a) * post;
+    }
+
+    compressCopy (left, right, n, false);
+    const float* compressedLeft = compressorBuffer.getReadPointer (0);
+    const float* compressedRight = compressorBuffer.getReadPointer (1);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = (1.0f - a) * left[i] + a * compressedLeft[i];
+        right[i] = (1.0f - a) * right[i] + a * compressedRight[i];
+    }
+
+    if (a != lastFilterAmount)
+        updateFilters (a);
+
+    using Vostrel::DoublePair, Vostrel::FloatPair;
+    Vostrel::StereoBiquad<double> hp (highPass), shelf (lowShelf);
+    Vostrel::StereoBiquad<float> lp0 (lowPasses[0]), lp1 (lowPasses[1]), lp2 (lowPasses[2]);
+    Vostrel::StereoBiquad<float> pk0 (peaks[0]), pk1 (peaks[1]), pk2 (peaks[2]), pk3 (peaks[3]);
+    for (int i = 0; i < n; ++i)
+    {
+        auto x = hp.process (DoublePair::widen (FloatPair::load (left + i, right + i))).narrow();
+        x = lp2.process (lp1.process (lp0.process (x)));
+        x = shelf.process (DoublePair::widen (x)).narrow();
+        x = pk3.process (pk2.process (pk1.process (pk0.process (x))));
+        x.store (left + i, right + i);
+    }
+    hp.storeState (highPass);
+    shelf.storeState (lowShelf);
+    lp0.storeState (lowPasses[0]);
+    lp1.storeState (lowPasses[1]);
+    lp2.storeState (lowPasses[2]);
+    pk0.storeState (peaks[0]);
+    pk1.storeState (peaks[1]);
+    pk2.storeState (peaks[2]);
+    pk3.storeState (peaks[3]);
+}
+
+void PizzaAlgorithm::Band::processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
 {
     const int n = buffer.getNumSamples();
     jassert (n <= compressorBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
@@ -122,10 +197,7 @@ void PizzaAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const juce
         right[i] = clip (right[i] * preGain, a) * postGain;
     }
 
-    compressorBuffer.copyFrom (0, 0, left, n);
-    compressorBuffer.copyFrom (1, 0, right, n);
-    auto block = juce::dsp::AudioBlock<float> (compressorBuffer).getSubBlock (0, (size_t) n);
-    compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
+    compressCopy (left, right, n, true);
 
     const float* compressedLeft = compressorBuffer.getReadPointer (0);
     const float* compressedRight = compressorBuffer.getReadPointer (1);
@@ -265,7 +337,111 @@ void PizzaAlgorithm::setLowPassPair (int lfoIndex, float cutoff, bool onlyOnLarg
     }
 }
 
+void PizzaAlgorithm::followLfo (int k, float v) noexcept
+{
+    const float cutoff = juce::jlimit (0.0f, topCutoffHz, topCutoffHz * std::exp2 (0.9668331f * v));
+    setLowPassPair (k, KorvaMini::holdBelowNyquist (cutoff, sampleRate), k < 2);
+    lastLfoValues[(size_t) k] = v;
+}
+
+namespace
+{
+/** Two one-channel sections side by side: a left-channel filter in lane 0 and a right-channel one
+    in lane 1, each with its own coefficients, computing what each filter's processSample computes
+    for its channel. */
+struct MixedPair
+{
+    using Pair = Vostrel::FloatPair;
+    Pair b0, b1, b2, a1, a2, s1, s2;
+
+    void load (const Vostrel::BiquadFilter<float>& left, const Vostrel::BiquadFilter<float>& right) noexcept
+    {
+        const auto l = left.getSnapshot(), r = right.getSnapshot();
+        b0 = Pair::of (l.b0, r.b0);
+        b1 = Pair::of (l.b1, r.b1);
+        b2 = Pair::of (l.b2, r.b2);
+        a1 = Pair::of (l.a1, r.a1);
+        a2 = Pair::of (l.a2, r.a2);
+        s1 = Pair::of (l.s1[0], r.s1[1]);
+        s2 = Pair::of (l.s2[0], r.s2[1]);
+    }
+
+    /** Hands each filter back the state of the channel it runs on; the other channel's stays. */
+    void store (Vostrel::BiquadFilter<float>& left, Vostrel::BiquadFilter<float>& right) const noexcept
+    {
+        const auto l = left.getSnapshot(), r = right.getSnapshot();
+        left.setState (s1.left(), l.s1[1], s2.left(), l.s2[1]);
+        right.setState (r.s1[0], s1.right(), r.s2[0], s2.right());
+    }
+
+    Pair process (Pair x) noexcept
+    {
+        const Pair y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+} // namespace
+
 void PizzaAlgorithm::processCutoffLowPasses (float* left, float* right, int numSamples) noexcept
+{
+    const float* amount = amountBuffer.getReadPointer (0);
+
+    // The left channel runs through filters 0, 1, 4, 5 and the right through 2, 3, 6, 7: pairs
+    // (0, 2), (1, 3), (4, 6), (5, 7) share registers. A moving oscillator changes the coefficients
+    // of its two filters: their pairs hand their state back, the filters are set, and the pairs
+    // take them up again. The shelf does the same when the amount moves.
+    MixedPair pairs[4];
+    const auto loadPairs = [&] (int first) {
+        pairs[first].load (lowPasses[(size_t) (2 * first)], lowPasses[(size_t) (2 * first + 2)]);
+        pairs[first + 1].load (lowPasses[(size_t) (2 * first + 1)], lowPasses[(size_t) (2 * first + 3)]);
+    };
+    const auto storePairs = [&] (int first) {
+        pairs[first].store (lowPasses[(size_t) (2 * first)], lowPasses[(size_t) (2 * first + 2)]);
+        pairs[first + 1].store (lowPasses[(size_t) (2 * first + 1)], lowPasses[(size_t) (2 * first + 3)]);
+    };
+    loadPairs (0);
+    loadPairs (2);
+
+    Vostrel::StereoBiquad<double> shelf (lowShelf);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float a = amount[i];
+        if (a != lastShelfAmount)
+        {
+            shelf.storeState (lowShelf);
+            lowShelf.setParameters (474.0, (double) 0.1f, (double) (2.0f * a));
+            lastShelfAmount = a;
+            shelf = Vostrel::StereoBiquad<double> (lowShelf);
+        }
+
+        auto x = shelf.process (Vostrel::DoublePair::widen (Vostrel::FloatPair::load (left + i, right + i))).narrow();
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const float v = cutoffLfos[(size_t) k].getNextValue (7, Lfo::ownPhase);
+            if (v != lastLfoValues[(size_t) k])
+            {
+                // Oscillators 0 and 1 set pairs 0 and 1, oscillators 2 and 3 pairs 2 and 3.
+                const int first = k < 2 ? 0 : 2;
+                storePairs (first);
+                followLfo (k, v);
+                loadPairs (first);
+            }
+        }
+
+        x = pairs[3].process (pairs[2].process (pairs[1].process (pairs[0].process (x))));
+        x.store (left + i, right + i);
+    }
+
+    storePairs (0);
+    storePairs (2);
+    shelf.storeState (lowShelf);
+}
+
+void PizzaAlgorithm::processCutoffLowPassesReference (float* left, float* right, int numSamples) noexcept
 {
     const float* amount = amountBuffer.getReadPointer (0);
 
@@ -285,11 +461,7 @@ void PizzaAlgorithm::processCutoffLowPasses (float* left, float* right, int numS
         {
             const float v = cutoffLfos[(size_t) k].getNextValue (7, Lfo::ownPhase);
             if (v != lastLfoValues[(size_t) k])
-            {
-                const float cutoff = juce::jlimit (0.0f, topCutoffHz, topCutoffHz * std::exp2 (0.9668331f * v));
-                setLowPassPair (k, KorvaMini::holdBelowNyquist (cutoff, sampleRate), k < 2);
-                lastLfoValues[(size_t) k] = v;
-            }
+                followLfo (k, v);
         }
 
         l = lowPasses[0].processSample (l, 0);
@@ -306,7 +478,12 @@ void PizzaAlgorithm::processCutoffLowPasses (float* left, float* right, int numS
     }
 }
 
-void PizzaAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
+void PizzaAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept { processBlock<false> (buffer); }
+
+void PizzaAlgorithm::processReference (juce::AudioBuffer<float>& buffer) noexcept { processBlock<true> (buffer); }
+
+template <bool reference>
+void PizzaAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int n = buffer.getNumSamples();
     jassert (n <= amountBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
@@ -339,10 +516,13 @@ void PizzaAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     for (auto& band : bands)
-        band.process (buffer, amountBuffer);
+        reference ? band.processReference (buffer, amountBuffer) : band.process (buffer, amountBuffer);
 
     delay.lfo2Rate.setTargetValue (5.0f + 5.0f * std::sqrt (d));
     delay.process (buffer, 1);
 
-    processCutoffLowPasses (left, right, n);
+    if constexpr (reference)
+        processCutoffLowPassesReference (left, right, n);
+    else
+        processCutoffLowPasses (left, right, n);
 }
