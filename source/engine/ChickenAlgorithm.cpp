@@ -1,5 +1,6 @@
 #include "engine/ChickenAlgorithm.h"
 
+#include "engine/NyquistGuard.h"
 #include "foundation/dsp/Decibels.h"
 #include "foundation/dsp/StereoBiquad.h"
 
@@ -29,6 +30,8 @@ void ChickenAlgorithm::Band::prepare (int sampleRate, int blockSize, int numChan
     compressor.setMakeupGain (0.0f, true);
 
     workBuffer.setSize (2, blockSize);
+    // Below 16 kHz host rates the shelf's corner would reach Nyquist.
+    highShelfHz = KorvaMini::holdBelowNyquist (7750.0f, fs);
     lowShelf.prepare (fs);
     highShelf.prepare ((float) sampleRate);
 }
@@ -72,7 +75,7 @@ void ChickenAlgorithm::Band::compressCopy (const juce::AudioBuffer<float>& buffe
 void ChickenAlgorithm::Band::updateSettings (float a) noexcept
 {
     lowShelf.setParameters (2500.0, 0.1, 1.5 * (double) a);
-    highShelf.setParameters (7750.0f, 0.25f, -0.75f * a);
+    highShelf.setParameters (highShelfHz, 0.25f, -0.75f * a);
     lastGain = Vostrel::decibelsToGain (-6.0f * a);
 }
 

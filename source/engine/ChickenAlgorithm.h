@@ -48,6 +48,7 @@ public:
         Vostrel::HighShelfFilter<float> highShelf;
         float lastAmount = -1.0f;
         float lastGain = 1.0f;
+        float highShelfHz = 7750.0f;
     };
 
     ChickenAlgorithm() = default;

@@ -100,10 +100,12 @@ void PizzaAlgorithm::Band::updateFilters (float a) noexcept
     lowPasses[1].setParameters (lowPassHz (u), 0.75f, 0.0f);
     lowPasses[2].setParameters (lowPassHz (u + 1.208499f), 0.9f, 0.0f);
     lowShelf.setParameters (111.0, (double) 0.16f, (double) (-2.5f * a));
-    peaks[0].setParameters (454.0f, 0.54f, 1.6f * a);
-    peaks[1].setParameters (6642.0f, 2.82f, -9.6f * a);
-    peaks[2].setParameters (3490.0f, 0.46f, 4.82f * a);
-    peaks[3].setParameters (3764.0f, 0.51f, -1.5f * a);
+    // At host rates of 11025 Hz and below the upper peaks would sit at or above Nyquist.
+    const auto peakHz = [this] (float hz) { return KorvaMini::holdBelowNyquist (hz, sampleRate); };
+    peaks[0].setParameters (peakHz (454.0f), 0.54f, 1.6f * a);
+    peaks[1].setParameters (peakHz (6642.0f), 2.82f, -9.6f * a);
+    peaks[2].setParameters (peakHz (3490.0f), 0.46f, 4.82f * a);
+    peaks[3].setParameters (peakHz (3764.0f), 0.51f, -1.5f * a);
     lastFilterAmount = a;
 }
 
@@ -357,13 +359,24 @@ struct MixedPair
     void load (const Vostrel::BiquadFilter<float>& left, const Vostrel::BiquadFilter<float>& right) noexcept
     {
         const auto l = left.getSnapshot(), r = right.getSnapshot();
+        takeCoefficients (l, r);
+        s1 = Pair::of (l.s1[0], r.s1[1]);
+        s2 = Pair::of (l.s2[0], r.s2[1]);
+    }
+
+    /** New coefficients from the filters; the state in the registers stays. */
+    void reloadCoefficients (const Vostrel::BiquadFilter<float>& left, const Vostrel::BiquadFilter<float>& right) noexcept
+    {
+        takeCoefficients (left.getSnapshot(), right.getSnapshot());
+    }
+
+    void takeCoefficients (const Vostrel::BiquadFilter<float>::Snapshot& l, const Vostrel::BiquadFilter<float>::Snapshot& r) noexcept
+    {
         b0 = Pair::of (l.b0, r.b0);
         b1 = Pair::of (l.b1, r.b1);
         b2 = Pair::of (l.b2, r.b2);
         a1 = Pair::of (l.a1, r.a1);
         a2 = Pair::of (l.a2, r.a2);
-        s1 = Pair::of (l.s1[0], r.s1[1]);
-        s2 = Pair::of (l.s2[0], r.s2[1]);
     }
 
     /** Hands each filter back the state of the channel it runs on; the other channel's stays. */
@@ -389,21 +402,15 @@ void PizzaAlgorithm::processCutoffLowPasses (float* left, float* right, int numS
     const float* amount = amountBuffer.getReadPointer (0);
 
     // The left channel runs through filters 0, 1, 4, 5 and the right through 2, 3, 6, 7: pairs
-    // (0, 2), (1, 3), (4, 6), (5, 7) share registers. A moving oscillator changes the coefficients
-    // of its two filters: their pairs hand their state back, the filters are set, and the pairs
-    // take them up again. The shelf does the same when the amount moves.
-    MixedPair pairs[4];
-    const auto loadPairs = [&] (int first) {
-        pairs[first].load (lowPasses[(size_t) (2 * first)], lowPasses[(size_t) (2 * first + 2)]);
-        pairs[first + 1].load (lowPasses[(size_t) (2 * first + 1)], lowPasses[(size_t) (2 * first + 3)]);
-    };
-    const auto storePairs = [&] (int first) {
-        pairs[first].store (lowPasses[(size_t) (2 * first)], lowPasses[(size_t) (2 * first + 2)]);
-        pairs[first + 1].store (lowPasses[(size_t) (2 * first + 1)], lowPasses[(size_t) (2 * first + 3)]);
-    };
-    loadPairs (0);
-    loadPairs (2);
-
+    // (0, 2), (1, 3), (4, 6), (5, 7) share registers, the states staying in them. A moving
+    // oscillator sets its two filters, and their pairs take up the new coefficients. The shelf
+    // hands its state back and takes it up again when the amount moves.
+    auto& f = lowPasses;
+    MixedPair p0, p1, p2, p3;
+    p0.load (f[0], f[2]);
+    p1.load (f[1], f[3]);
+    p2.load (f[4], f[6]);
+    p3.load (f[5], f[7]);
     Vostrel::StereoBiquad<double> shelf (lowShelf);
 
     for (int i = 0; i < numSamples; ++i)
@@ -424,20 +431,28 @@ void PizzaAlgorithm::processCutoffLowPasses (float* left, float* right, int numS
             const float v = cutoffLfos[(size_t) k].getNextValue (7, Lfo::ownPhase);
             if (v != lastLfoValues[(size_t) k])
             {
-                // Oscillators 0 and 1 set pairs 0 and 1, oscillators 2 and 3 pairs 2 and 3.
-                const int first = k < 2 ? 0 : 2;
-                storePairs (first);
                 followLfo (k, v);
-                loadPairs (first);
+                if (k < 2)
+                {
+                    p0.reloadCoefficients (f[0], f[2]);
+                    p1.reloadCoefficients (f[1], f[3]);
+                }
+                else
+                {
+                    p2.reloadCoefficients (f[4], f[6]);
+                    p3.reloadCoefficients (f[5], f[7]);
+                }
             }
         }
 
-        x = pairs[3].process (pairs[2].process (pairs[1].process (pairs[0].process (x))));
+        x = p3.process (p2.process (p1.process (p0.process (x))));
         x.store (left + i, right + i);
     }
 
-    storePairs (0);
-    storePairs (2);
+    p0.store (f[0], f[2]);
+    p1.store (f[1], f[3]);
+    p2.store (f[4], f[6]);
+    p3.store (f[5], f[7]);
     shelf.storeState (lowShelf);
 }
 
