@@ -69,40 +69,6 @@ void Compressor::GainComputer::setMakeupGain (float decibels, bool immediately) 
         makeup.setTargetValue (decibels);
 }
 
-float Compressor::GainComputer::targetReduction (float levelDecibels) const noexcept
-{
-    const float over = levelDecibels - threshold;
-
-    if (over <= -halfKnee)
-        return 0.0f;
-
-    if (over > halfKnee)
-        return slope * over;
-
-    // Only reached with a knee wider than 0, so the division is safe.
-    const float intoKnee = over + halfKnee;
-    return slope * intoKnee * intoKnee / (2.0f * knee);
-}
-
-float Compressor::GainComputer::nextGainReduction (float level, const FastDecibelTables& tables) noexcept
-{
-    const float target = targetReduction (tables.gainToDecibels (std::abs (level)));
-
-    if (target - gainReduction >= 0.0f)
-    {
-        // Release moves the linear gain, not the decibel value.
-        gainReductionGain += (tables.decibelsToGain (target) - gainReductionGain) * releaseCoefficient;
-        gainReduction = tables.gainToDecibels (gainReductionGain);
-    }
-    else
-    {
-        gainReduction += (target - gainReduction) * attackCoefficient;
-        gainReductionGain = tables.decibelsToGain (gainReduction);
-    }
-
-    return gainReduction;
-}
-
 void Compressor::GainComputer::computeGainReduction (const float* levels, float* out, int count) noexcept
 {
     const auto& tables = FastDecibelTables::get();
@@ -176,6 +142,7 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
     const auto& tables = FastDecibelTables::get();
     const float c = rmsCoefficient;
     float rms = rmsState;
+    auto computer = gainComputer; // in locals: the sample writes could alias the members
 
     for (size_t i = 0; i < numSamples; ++i)
     {
@@ -185,13 +152,14 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
         sumOfSquares += x1 * x1;
         rms = (1.0f - c) * rms + c * (sumOfSquares / 2.0f);
 
-        const float reduction = gainComputer.nextGainReduction (std::sqrt (rms), tables);
-        const float gain = tables.decibelsToGain (gainComputer.getNextMakeupGain() + reduction);
+        const float reduction = computer.nextGainReduction (std::sqrt (rms), tables);
+        const float gain = tables.decibelsToGain (computer.getNextMakeupGain() + reduction);
         left[i] = x0 * gain;
         right[i] = x1 * gain;
     }
 
     rmsState = rms;
+    gainComputer = computer;
 }
 
 void Compressor::processReference (const juce::dsp::ProcessContextReplacing<float>& context)

@@ -43,10 +43,40 @@ public:
         void computeGainReduction (const float* levels, float* out, int count) noexcept;
 
         /** One step of computeGainReduction: the reduction in dB after the detector level. */
-        float nextGainReduction (float level, const FastDecibelTables& tables) noexcept;
+        float nextGainReduction (float level, const FastDecibelTables& tables) noexcept
+        {
+            const float target = targetReduction (tables.gainToDecibels (std::abs (level)));
+
+            if (target - gainReduction >= 0.0f)
+            {
+                // Release moves the linear gain, not the decibel value.
+                gainReductionGain += (tables.decibelsToGain (target) - gainReductionGain) * releaseCoefficient;
+                gainReduction = tables.gainToDecibels (gainReductionGain);
+            }
+            else
+            {
+                gainReduction += (target - gainReduction) * attackCoefficient;
+                gainReductionGain = tables.decibelsToGain (gainReduction);
+            }
+
+            return gainReduction;
+        }
 
     private:
-        float targetReduction (float levelDecibels) const noexcept;
+        float targetReduction (float levelDecibels) const noexcept
+        {
+            const float over = levelDecibels - threshold;
+
+            if (over <= -halfKnee)
+                return 0.0f;
+
+            if (over > halfKnee)
+                return slope * over;
+
+            // Only reached with a knee wider than 0, so the division is safe.
+            const float intoKnee = over + halfKnee;
+            return slope * intoKnee * intoKnee / (2.0f * knee);
+        }
 
         double sampleRate = 0.0;
         float knee = 0.0f;
