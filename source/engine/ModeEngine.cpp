@@ -168,7 +168,7 @@ void ModeEngine::setPeakFrequency (float hz) noexcept
     // Near and above Nyquist (targets of 21.5 kHz at 43 kHz and below) the peak is held under it;
     // a frequency that passed the guard passes it again unchanged.
     peakFrequencyInUse = KorvaMini::holdBelowNyquist (hz, sampleRate);
-    peak.setParameters (peakFrequencyInUse, peakQ, peakGain);
+    peak.setParameters (peakFrequencyInUse, peakQ, peakGainDb);
 }
 
 void ModeEngine::setHighPassFrequency (float hz) noexcept

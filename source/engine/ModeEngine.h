@@ -78,11 +78,6 @@ private:
     void setHighPassFrequency (float hz) noexcept;
 
     static constexpr float peakQ = 1.25f, peakGainDb = 1.25f;
-
-    // The peak's gain goes through a member: where an optimiser sees the constant it folds the
-    // exp2 of the gain at compile time, correctly rounded, and that can differ in the last bit
-    // from the library's exp2 that a call elsewhere makes, so two paths would differ.
-    float peakGain = peakGainDb;
     static constexpr double highPassQ1 = 0.5411961, highPassQ2 = 1.306563;
 
     std::uint32_t currentAlgorithm = 0;
