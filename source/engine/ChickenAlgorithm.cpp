@@ -1,6 +1,8 @@
 #include "engine/ChickenAlgorithm.h"
 
+#include "engine/NyquistGuard.h"
 #include "foundation/dsp/Decibels.h"
+#include "foundation/dsp/StereoBiquad.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +30,8 @@ void ChickenAlgorithm::Band::prepare (int sampleRate, int blockSize, int numChan
     compressor.setMakeupGain (0.0f, true);
 
     workBuffer.setSize (2, blockSize);
+    // Below 16 kHz host rates the shelf's corner would reach Nyquist.
+    highShelfHz = KorvaMini::holdBelowNyquist (7750.0f, fs);
     lowShelf.prepare (fs);
     highShelf.prepare ((float) sampleRate);
 }
@@ -58,29 +62,36 @@ float ChickenAlgorithm::Band::clip (float x) noexcept
     return 1.2732395f * t;
 }
 
-void ChickenAlgorithm::Band::compressCopy (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+void ChickenAlgorithm::Band::compressCopy (const juce::AudioBuffer<float>& buffer, int numSamples, bool reference) noexcept
 {
     workBuffer.copyFrom (0, 0, buffer, 0, 0, numSamples);
     workBuffer.copyFrom (1, 0, buffer, 1, 0, numSamples);
     juce::dsp::AudioBlock<float> block (workBuffer);
     auto sub = block.getSubBlock (0, (size_t) numSamples);
-    compressor.process (juce::dsp::ProcessContextReplacing<float> (sub));
+    const juce::dsp::ProcessContextReplacing<float> context (sub);
+    reference ? compressor.processReference (context) : compressor.process (context);
 }
 
 void ChickenAlgorithm::Band::updateSettings (float a) noexcept
 {
     lowShelf.setParameters (2500.0, 0.1, 1.5 * (double) a);
-    highShelf.setParameters (7750.0f, 0.25f, -0.75f * a);
+    highShelf.setParameters (highShelfHz, 0.25f, -0.75f * a);
     lastGain = Vostrel::decibelsToGain (-6.0f * a);
 }
 
 void ChickenAlgorithm::Band::processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amountBuffer) noexcept
 {
+    processPerSample (buffer, amountBuffer, true);
+}
+
+void ChickenAlgorithm::Band::processPerSample (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amountBuffer,
+                                               bool referenceCompressor) noexcept
+{
     const int numSamples = buffer.getNumSamples();
     if (numSamples == 0)
         return;
 
-    compressCopy (buffer, numSamples);
+    compressCopy (buffer, numSamples, referenceCompressor);
 
     const auto* amounts = amountBuffer.getReadPointer (0);
     for (int i = 0; i < numSamples; ++i)
@@ -116,33 +127,33 @@ void ChickenAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const ju
     const float a = numSamples > 0 ? amounts[0] : lastAmount;
     if (numSamples == 0 || a != lastAmount || ! std::all_of (amounts, amounts + numSamples, [a] (float x) { return x == a; }))
     {
-        processReference (buffer, amountBuffer);
+        processPerSample (buffer, amountBuffer, false);
         return;
     }
 
-    // A steady amount: the same per-sample steps, stage by stage over the block, with the filter
-    // state in locals (written through the buffer it could alias the members) and the shaper's
-    // exponentials outside the filter loops.
-    compressCopy (buffer, numSamples);
+    // A steady amount: the same per-sample steps, stage by stage over the block, each filter with
+    // both channels in one register and its state in locals (written through the buffer it could
+    // alias the members), and the shaper's exponentials outside the filter loops.
+    compressCopy (buffer, numSamples, false);
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
     const auto* compressedLeft = workBuffer.getReadPointer (0);
     const auto* compressedRight = workBuffer.getReadPointer (1);
 
-    auto low = lowShelf;
-    auto high = highShelf;
-    for (int i = 0; i < numSamples; ++i)
+    using Vostrel::DoublePair, Vostrel::FloatPair;
     {
-        float l = left[i], r = right[i];
-        l = l - a * l + a * compressedLeft[i];
-        r = r - a * r + a * compressedRight[i];
-        l = (float) low.processSample ((double) l, 0);
-        r = (float) low.processSample ((double) r, 1);
-        left[i] = high.processSample (l, 0);
-        right[i] = high.processSample (r, 1);
+        Vostrel::StereoBiquad<double> low (lowShelf);
+        Vostrel::StereoBiquad<float> high (highShelf);
+        const auto amount = FloatPair::broadcast (a);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto x = FloatPair::load (left + i, right + i);
+            x = x - amount * x + amount * FloatPair::load (compressedLeft + i, compressedRight + i);
+            high.process (low.process (DoublePair::widen (x)).narrow()).store (left + i, right + i);
+        }
+        low.storeState (lowShelf);
+        high.storeState (highShelf);
     }
-    lowShelf = low;
-    highShelf = high;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -150,18 +161,20 @@ void ChickenAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const ju
         right[i] = right[i] - a * (right[i] - shape (right[i]));
     }
 
-    auto hp = highPass;
+    {
+        Vostrel::StereoBiquad<double> hp (highPass);
+        for (int i = 0; i < numSamples; ++i)
+            hp.process (DoublePair::widen (FloatPair::load (left + i, right + i))).narrow().store (left + i, right + i);
+        hp.storeState (highPass);
+    }
+
     const float gain = lastGain;
     for (int i = 0; i < numSamples; ++i)
     {
-        float l = (float) hp.processSample ((double) left[i], 0);
-        float r = (float) hp.processSample ((double) right[i], 1);
-        l = l - a * (l - clip (l));
-        r = r - a * (r - clip (r));
-        left[i] = l * gain;
-        right[i] = r * gain;
+        const float l = left[i], r = right[i];
+        left[i] = (l - a * (l - clip (l))) * gain;
+        right[i] = (r - a * (r - clip (r))) * gain;
     }
-    highPass = hp;
 }
 
 //==============================================================================

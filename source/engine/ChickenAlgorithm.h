@@ -36,7 +36,9 @@ public:
         static float clip (float x) noexcept;
 
     private:
-        void compressCopy (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+        void compressCopy (const juce::AudioBuffer<float>& buffer, int numSamples, bool reference) noexcept;
+        void processPerSample (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amountBuffer,
+                               bool referenceCompressor) noexcept;
         void updateSettings (float a) noexcept;
 
         juce::AudioBuffer<float> workBuffer;
@@ -46,6 +48,7 @@ public:
         Vostrel::HighShelfFilter<float> highShelf;
         float lastAmount = -1.0f;
         float lastGain = 1.0f;
+        float highShelfHz = 7750.0f;
     };
 
     ChickenAlgorithm() = default;

@@ -1,6 +1,7 @@
 #include "engine/ModeEngine.h"
 
 #include "engine/NyquistGuard.h"
+#include "foundation/dsp/StereoBiquad.h"
 
 #include <cmath>
 
@@ -144,7 +145,7 @@ void ModeEngine::processAlgorithm (unsigned int algorithm, juce::AudioBuffer<flo
         case 1: reference ? chicken.processReference (buffer) : chicken.process (buffer); break;
         case 2: fish.process (buffer); break;
         case 3: mushroom.process (buffer); break;
-        case 4: pizza.process (buffer); break;
+        case 4: reference ? pizza.processReference (buffer) : pizza.process (buffer); break;
         default: break;
     }
 }
@@ -164,7 +165,8 @@ void ModeEngine::resetAlgorithm (unsigned int algorithm) noexcept
 
 void ModeEngine::setPeakFrequency (float hz) noexcept
 {
-    // Near and above Nyquist (targets of 21.5 kHz at 43 kHz and below) the peak is held under it.
+    // Near and above Nyquist (targets of 21.5 kHz at 43 kHz and below) the peak is held under it;
+    // a frequency that passed the guard passes it again unchanged.
     peakFrequencyInUse = KorvaMini::holdBelowNyquist (hz, sampleRate);
     peak.setParameters (peakFrequencyInUse, peakQ, peakGainDb);
 }
@@ -193,100 +195,155 @@ void ModeEngine::processBlock (juce::AudioBuffer<float>& buffer) noexcept
 
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
-    const auto length = (float) fadeLength;
-    bool switched = false;
 
-    // The fast form runs the peak and high-pass sections on local copies, so that their state can
-    // stay in registers (the buffer writes could alias the members), and stores them back after
-    // the loop; the reference form works on the members.
-    auto peakCopy = peak;
-    auto highPassCopy1 = highPass1;
-    auto highPassCopy2 = highPass2;
-    auto& peakSection = reference ? peak : peakCopy;
-    auto& highPassSection1 = reference ? highPass1 : highPassCopy1;
-    auto& highPassSection2 = reference ? highPass2 : highPassCopy2;
-
-    for (int i = 0; i < numSamples; ++i)
+    if constexpr (reference)
     {
-        float l = left[i], r = right[i];
-
-        if (fadingOut)
+        for (int i = 0; i < numSamples; ++i)
         {
-            const float g = 1.0f - (float) fadeCounter / length;
-            l *= g;
-            r *= g;
-
-            if (fadeCounter == fadeLength && ! switched)
-            {
-                // The rest of this block stays at gain 0; the new algorithm plays from the next.
-                currentAlgorithm = pendingAlgorithm;
-                resetAlgorithm (currentAlgorithm);
-                switched = true;
-            }
-            else if (fadeCounter < fadeLength)
-            {
-                ++fadeCounter;
-            }
+            float l = left[i], r = right[i];
+            applyFade (l, r);
+            filterGlidingSample<true> (l, r);
+            left[i] = l;
+            right[i] = r;
         }
-        else if (fadingIn)
-        {
-            const float g = (float) fadeCounter / length;
-            l *= g;
-            r *= g;
-
-            if (++fadeCounter >= fadeLength)
-            {
-                fadingIn = false;
-                fadeCounter = 0;
-            }
-        }
-
-        // The bank ignores an unchanged cutoff; the fast form also skips the call then.
-        const float c = lowPassCutoff.getNextValue();
-        if (reference || c != lowPassCutoffInUse)
-        {
-            lowPassCutoffInUse = c;
-            lowPass.setCutoff (c);
-        }
-
-        const float p = KorvaMini::holdBelowNyquist (peakFrequency.getNextValue(), sampleRate);
-        if (p != peakFrequencyInUse)
-        {
-            peakFrequencyInUse = p;
-            peakSection.setParameters (p, peakQ, peakGainDb);
-        }
-
-        const float h = highPassCutoff.getNextValue();
-        if ((double) h != highPassFrequencyInUse)
-        {
-            highPassFrequencyInUse = (double) h;
-            highPassSection1.setParameters (highPassFrequencyInUse, highPassQ1, 0.0);
-            highPassSection2.setParameters (highPassFrequencyInUse, highPassQ2, 0.0);
-        }
-
-        lowPass.processSample (l, 0);
-        lowPass.processSample (r, 1);
-        l = peakSection.processSample (l, 0);
-        r = peakSection.processSample (r, 1);
-        l = (float) highPassSection1.processSample ((double) l, 0);
-        l = (float) highPassSection2.processSample ((double) l, 0);
-        r = (float) highPassSection1.processSample ((double) r, 1);
-        r = (float) highPassSection2.processSample ((double) r, 1);
-        left[i] = l;
-        right[i] = r;
     }
-
-    if constexpr (! reference)
+    else
     {
-        peak = peakCopy;
-        highPass1 = highPassCopy1;
-        highPass2 = highPassCopy2;
+        // The fade only scales the algorithm's output, so it runs as a pass of its own; then the
+        // chain glides sample by sample while a cutoff moves, and once every ramp has arrived the
+        // rest of the block goes through it section by section with the states in registers.
+        if (fadingOut || fadingIn)
+            for (int i = 0; i < numSamples; ++i)
+                applyFade (left[i], right[i]);
+
+        int i = 0;
+        for (; i < numSamples && filtersGlide(); ++i)
+            filterGlidingSample<false> (left[i], right[i]);
+
+        if (i < numSamples)
+        {
+            applySettledCoefficients();
+            lowPass.processBlock (left + i, right + i, numSamples - i);
+            filterPeakAndHighPass (left + i, right + i, numSamples - i);
+        }
     }
 
     if (switched)
     {
+        switched = false;
         fadeCounter = 0;
         fadingOut = false;
         fadingIn = true;
     }
+}
+
+void ModeEngine::applyFade (float& left, float& right) noexcept
+{
+    const auto length = (float) fadeLength;
+
+    if (fadingOut)
+    {
+        const float g = 1.0f - (float) fadeCounter / length;
+        left *= g;
+        right *= g;
+
+        if (fadeCounter == fadeLength && ! switched)
+        {
+            // The rest of this block stays at gain 0; the new algorithm plays from the next.
+            currentAlgorithm = pendingAlgorithm;
+            resetAlgorithm (currentAlgorithm);
+            switched = true;
+        }
+        else if (fadeCounter < fadeLength)
+        {
+            ++fadeCounter;
+        }
+    }
+    else if (fadingIn)
+    {
+        const float g = (float) fadeCounter / length;
+        left *= g;
+        right *= g;
+
+        if (++fadeCounter >= fadeLength)
+        {
+            fadingIn = false;
+            fadeCounter = 0;
+        }
+    }
+}
+
+bool ModeEngine::filtersGlide() const noexcept
+{
+    return lowPassCutoff.isSmoothing() || peakFrequency.isSmoothing() || highPassCutoff.isSmoothing();
+}
+
+template <bool reference>
+void ModeEngine::filterGlidingSample (float& left, float& right) noexcept
+{
+    // The bank ignores an unchanged cutoff; the fast form also skips the call then.
+    const float c = lowPassCutoff.getNextValue();
+    if (reference || c != lowPassCutoffInUse)
+    {
+        lowPassCutoffInUse = c;
+        lowPass.setCutoff (c);
+    }
+
+    const float p = KorvaMini::holdBelowNyquist (peakFrequency.getNextValue(), sampleRate);
+    if (p != peakFrequencyInUse)
+        setPeakFrequency (p);
+
+    const float h = highPassCutoff.getNextValue();
+    if ((double) h != highPassFrequencyInUse)
+        setHighPassFrequency (h);
+
+    float l = left, r = right;
+    lowPass.processSample (l, 0);
+    lowPass.processSample (r, 1);
+    l = peak.processSample (l, 0);
+    r = peak.processSample (r, 1);
+    l = (float) highPass1.processSample ((double) l, 0);
+    l = (float) highPass2.processSample ((double) l, 0);
+    r = (float) highPass1.processSample ((double) r, 1);
+    r = (float) highPass2.processSample ((double) r, 1);
+    left = l;
+    right = r;
+}
+
+void ModeEngine::applySettledCoefficients() noexcept
+{
+    // What a gliding sample would do with the arrived values; afterwards nothing changes.
+    const float c = lowPassCutoff.getTargetValue();
+    if (c != lowPassCutoffInUse)
+    {
+        lowPassCutoffInUse = c;
+        lowPass.setCutoff (c);
+    }
+
+    const float p = KorvaMini::holdBelowNyquist (peakFrequency.getTargetValue(), sampleRate);
+    if (p != peakFrequencyInUse)
+        setPeakFrequency (p);
+
+    const float h = highPassCutoff.getTargetValue();
+    if ((double) h != highPassFrequencyInUse)
+        setHighPassFrequency (h);
+}
+
+void ModeEngine::filterPeakAndHighPass (float* left, float* right, int numSamples) noexcept
+{
+    Vostrel::StereoBiquad<float> peakSection (peak);
+    Vostrel::StereoBiquad<double> highPassSection1 (highPass1), highPassSection2 (highPass2);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = peakSection.process (Vostrel::FloatPair::load (left + i, right + i));
+        // Each high-pass section takes a widened float and its result is rounded back to float.
+        const auto h1 = highPassSection1.process (Vostrel::DoublePair::widen (x)).narrow();
+        const auto h2 = highPassSection2.process (Vostrel::DoublePair::widen (h1)).narrow();
+        h2.store (left + i, right + i);
+    }
+
+    peakSection.storeState (peak);
+    highPassSection1.storeState (highPass1);
+    highPassSection2.storeState (highPass2);
 }

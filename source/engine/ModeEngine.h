@@ -68,6 +68,12 @@ private:
     template <bool reference>
     void processAlgorithm (unsigned int algorithm, juce::AudioBuffer<float>& buffer) noexcept;
     void resetAlgorithm (unsigned int algorithm) noexcept;
+    void applyFade (float& left, float& right) noexcept;
+    bool filtersGlide() const noexcept;
+    template <bool reference>
+    void filterGlidingSample (float& left, float& right) noexcept;
+    void applySettledCoefficients() noexcept;
+    void filterPeakAndHighPass (float* left, float* right, int numSamples) noexcept;
     void setPeakFrequency (float hz) noexcept;
     void setHighPassFrequency (float hz) noexcept;
 
@@ -92,6 +98,7 @@ private:
     std::int32_t fadeCounter = 0;
     bool fadingOut = false;
     bool fadingIn = false;
+    bool switched = false; // the fade-out reached its end in this block
 
     // The settings the output chain was last given: the bank's cutoff, and the frequencies the
     // peak (after the Nyquist guard) and the high-pass sections were last computed for.

@@ -2,6 +2,9 @@
 
 #include "engine/NyquistGuard.h"
 #include "foundation/dsp/Decibels.h"
+#include "foundation/dsp/StereoBiquad.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -97,14 +100,88 @@ void PizzaAlgorithm::Band::updateFilters (float a) noexcept
     lowPasses[1].setParameters (lowPassHz (u), 0.75f, 0.0f);
     lowPasses[2].setParameters (lowPassHz (u + 1.208499f), 0.9f, 0.0f);
     lowShelf.setParameters (111.0, (double) 0.16f, (double) (-2.5f * a));
-    peaks[0].setParameters (454.0f, 0.54f, 1.6f * a);
-    peaks[1].setParameters (6642.0f, 2.82f, -9.6f * a);
-    peaks[2].setParameters (3490.0f, 0.46f, 4.82f * a);
-    peaks[3].setParameters (3764.0f, 0.51f, -1.5f * a);
+    // At host rates of 11025 Hz and below the upper peaks would sit at or above Nyquist.
+    const auto peakHz = [this] (float hz) { return KorvaMini::holdBelowNyquist (hz, sampleRate); };
+    peaks[0].setParameters (peakHz (454.0f), 0.54f, 1.6f * a);
+    peaks[1].setParameters (peakHz (6642.0f), 2.82f, -9.6f * a);
+    peaks[2].setParameters (peakHz (3490.0f), 0.46f, 4.82f * a);
+    peaks[3].setParameters (peakHz (3764.0f), 0.51f, -1.5f * a);
     lastFilterAmount = a;
 }
 
+void PizzaAlgorithm::Band::compressCopy (const float* left, const float* right, int n, bool reference) noexcept
+{
+    compressorBuffer.copyFrom (0, 0, left, n);
+    compressorBuffer.copyFrom (1, 0, right, n);
+    auto block = juce::dsp::AudioBlock<float> (compressorBuffer).getSubBlock (0, (size_t) n);
+    const juce::dsp::ProcessContextReplacing<float> context (block);
+    reference ? compressor.processReference (context) : compressor.process (context);
+}
+
 void PizzaAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
+{
+    const int n = buffer.getNumSamples();
+    jassert (n <= compressorBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
+    const float* amount = amounts.getReadPointer (0);
+
+    // While the amount glides the settings change per sample: the straightforward form.
+    const float a = n > 0 ? amount[0] : 0.0f;
+    if (n == 0 || ! std::all_of (amount, amount + n, [a] (float x) { return x == a; }))
+    {
+        processReference (buffer, amounts);
+        return;
+    }
+
+    // A steady amount: the same steps stage by stage, the nine filters with both channels in one
+    // register each and their states in locals (the buffer writes could alias the members).
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+
+    if (a != lastGainAmount)
+        updateGains (a);
+    const float pre = preGain, post = postGain;
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = clip (left[i] * pre, a) * post;
+        right[i] = clip (right[i] * pre, a) * post;
+    }
+
+    compressCopy (left, right, n, false);
+    const float* compressedLeft = compressorBuffer.getReadPointer (0);
+    const float* compressedRight = compressorBuffer.getReadPointer (1);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = (1.0f - a) * left[i] + a * compressedLeft[i];
+        right[i] = (1.0f - a) * right[i] + a * compressedRight[i];
+    }
+
+    if (a != lastFilterAmount)
+        updateFilters (a);
+
+    using Vostrel::DoublePair, Vostrel::FloatPair;
+    Vostrel::StereoBiquad<double> hp (highPass), shelf (lowShelf);
+    Vostrel::StereoBiquad<float> lp0 (lowPasses[0]), lp1 (lowPasses[1]), lp2 (lowPasses[2]);
+    Vostrel::StereoBiquad<float> pk0 (peaks[0]), pk1 (peaks[1]), pk2 (peaks[2]), pk3 (peaks[3]);
+    for (int i = 0; i < n; ++i)
+    {
+        auto x = hp.process (DoublePair::widen (FloatPair::load (left + i, right + i))).narrow();
+        x = lp2.process (lp1.process (lp0.process (x)));
+        x = shelf.process (DoublePair::widen (x)).narrow();
+        x = pk3.process (pk2.process (pk1.process (pk0.process (x))));
+        x.store (left + i, right + i);
+    }
+    hp.storeState (highPass);
+    shelf.storeState (lowShelf);
+    lp0.storeState (lowPasses[0]);
+    lp1.storeState (lowPasses[1]);
+    lp2.storeState (lowPasses[2]);
+    pk0.storeState (peaks[0]);
+    pk1.storeState (peaks[1]);
+    pk2.storeState (peaks[2]);
+    pk3.storeState (peaks[3]);
+}
+
+void PizzaAlgorithm::Band::processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
 {
     const int n = buffer.getNumSamples();
     jassert (n <= compressorBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
@@ -122,10 +199,7 @@ void PizzaAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const juce
         right[i] = clip (right[i] * preGain, a) * postGain;
     }
 
-    compressorBuffer.copyFrom (0, 0, left, n);
-    compressorBuffer.copyFrom (1, 0, right, n);
-    auto block = juce::dsp::AudioBlock<float> (compressorBuffer).getSubBlock (0, (size_t) n);
-    compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
+    compressCopy (left, right, n, true);
 
     const float* compressedLeft = compressorBuffer.getReadPointer (0);
     const float* compressedRight = compressorBuffer.getReadPointer (1);
@@ -265,7 +339,124 @@ void PizzaAlgorithm::setLowPassPair (int lfoIndex, float cutoff, bool onlyOnLarg
     }
 }
 
+void PizzaAlgorithm::followLfo (int k, float v) noexcept
+{
+    const float cutoff = juce::jlimit (0.0f, topCutoffHz, topCutoffHz * std::exp2 (0.9668331f * v));
+    setLowPassPair (k, KorvaMini::holdBelowNyquist (cutoff, sampleRate), k < 2);
+    lastLfoValues[(size_t) k] = v;
+}
+
+namespace
+{
+/** Two one-channel sections side by side: a left-channel filter in lane 0 and a right-channel one
+    in lane 1, each with its own coefficients, computing what each filter's processSample computes
+    for its channel. */
+struct MixedPair
+{
+    using Pair = Vostrel::FloatPair;
+    Pair b0, b1, b2, a1, a2, s1, s2;
+
+    void load (const Vostrel::BiquadFilter<float>& left, const Vostrel::BiquadFilter<float>& right) noexcept
+    {
+        const auto l = left.getSnapshot(), r = right.getSnapshot();
+        takeCoefficients (l, r);
+        s1 = Pair::of (l.s1[0], r.s1[1]);
+        s2 = Pair::of (l.s2[0], r.s2[1]);
+    }
+
+    /** New coefficients from the filters; the state in the registers stays. */
+    void reloadCoefficients (const Vostrel::BiquadFilter<float>& left, const Vostrel::BiquadFilter<float>& right) noexcept
+    {
+        takeCoefficients (left.getSnapshot(), right.getSnapshot());
+    }
+
+    void takeCoefficients (const Vostrel::BiquadFilter<float>::Snapshot& l, const Vostrel::BiquadFilter<float>::Snapshot& r) noexcept
+    {
+        b0 = Pair::of (l.b0, r.b0);
+        b1 = Pair::of (l.b1, r.b1);
+        b2 = Pair::of (l.b2, r.b2);
+        a1 = Pair::of (l.a1, r.a1);
+        a2 = Pair::of (l.a2, r.a2);
+    }
+
+    /** Hands each filter back the state of the channel it runs on; the other channel's stays. */
+    void store (Vostrel::BiquadFilter<float>& left, Vostrel::BiquadFilter<float>& right) const noexcept
+    {
+        const auto l = left.getSnapshot(), r = right.getSnapshot();
+        left.setState (s1.left(), l.s1[1], s2.left(), l.s2[1]);
+        right.setState (r.s1[0], s1.right(), r.s2[0], s2.right());
+    }
+
+    Pair process (Pair x) noexcept
+    {
+        const Pair y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+} // namespace
+
 void PizzaAlgorithm::processCutoffLowPasses (float* left, float* right, int numSamples) noexcept
+{
+    const float* amount = amountBuffer.getReadPointer (0);
+
+    // The left channel runs through filters 0, 1, 4, 5 and the right through 2, 3, 6, 7: pairs
+    // (0, 2), (1, 3), (4, 6), (5, 7) share registers, the states staying in them. A moving
+    // oscillator sets its two filters, and their pairs take up the new coefficients. The shelf
+    // hands its state back and takes it up again when the amount moves.
+    auto& f = lowPasses;
+    MixedPair p0, p1, p2, p3;
+    p0.load (f[0], f[2]);
+    p1.load (f[1], f[3]);
+    p2.load (f[4], f[6]);
+    p3.load (f[5], f[7]);
+    Vostrel::StereoBiquad<double> shelf (lowShelf);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float a = amount[i];
+        if (a != lastShelfAmount)
+        {
+            shelf.storeState (lowShelf);
+            lowShelf.setParameters (474.0, (double) 0.1f, (double) (2.0f * a));
+            lastShelfAmount = a;
+            shelf = Vostrel::StereoBiquad<double> (lowShelf);
+        }
+
+        auto x = shelf.process (Vostrel::DoublePair::widen (Vostrel::FloatPair::load (left + i, right + i))).narrow();
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const float v = cutoffLfos[(size_t) k].getNextValue (7, Lfo::ownPhase);
+            if (v != lastLfoValues[(size_t) k])
+            {
+                followLfo (k, v);
+                if (k < 2)
+                {
+                    p0.reloadCoefficients (f[0], f[2]);
+                    p1.reloadCoefficients (f[1], f[3]);
+                }
+                else
+                {
+                    p2.reloadCoefficients (f[4], f[6]);
+                    p3.reloadCoefficients (f[5], f[7]);
+                }
+            }
+        }
+
+        x = p3.process (p2.process (p1.process (p0.process (x))));
+        x.store (left + i, right + i);
+    }
+
+    p0.store (f[0], f[2]);
+    p1.store (f[1], f[3]);
+    p2.store (f[4], f[6]);
+    p3.store (f[5], f[7]);
+    shelf.storeState (lowShelf);
+}
+
+void PizzaAlgorithm::processCutoffLowPassesReference (float* left, float* right, int numSamples) noexcept
 {
     const float* amount = amountBuffer.getReadPointer (0);
 
@@ -285,11 +476,7 @@ void PizzaAlgorithm::processCutoffLowPasses (float* left, float* right, int numS
         {
             const float v = cutoffLfos[(size_t) k].getNextValue (7, Lfo::ownPhase);
             if (v != lastLfoValues[(size_t) k])
-            {
-                const float cutoff = juce::jlimit (0.0f, topCutoffHz, topCutoffHz * std::exp2 (0.9668331f * v));
-                setLowPassPair (k, KorvaMini::holdBelowNyquist (cutoff, sampleRate), k < 2);
-                lastLfoValues[(size_t) k] = v;
-            }
+                followLfo (k, v);
         }
 
         l = lowPasses[0].processSample (l, 0);
@@ -306,7 +493,12 @@ void PizzaAlgorithm::processCutoffLowPasses (float* left, float* right, int numS
     }
 }
 
-void PizzaAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
+void PizzaAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept { processBlock<false> (buffer); }
+
+void PizzaAlgorithm::processReference (juce::AudioBuffer<float>& buffer) noexcept { processBlock<true> (buffer); }
+
+template <bool reference>
+void PizzaAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int n = buffer.getNumSamples();
     jassert (n <= amountBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
@@ -339,10 +531,13 @@ void PizzaAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     for (auto& band : bands)
-        band.process (buffer, amountBuffer);
+        reference ? band.processReference (buffer, amountBuffer) : band.process (buffer, amountBuffer);
 
     delay.lfo2Rate.setTargetValue (5.0f + 5.0f * std::sqrt (d));
     delay.process (buffer, 1);
 
-    processCutoffLowPasses (left, right, n);
+    if constexpr (reference)
+        processCutoffLowPassesReference (left, right, n);
+    else
+        processCutoffLowPasses (left, right, n);
 }

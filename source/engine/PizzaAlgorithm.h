@@ -35,11 +35,15 @@ public:
         /** Processes channels 0 and 1 in place; channel 0 of amounts holds each sample's amount. */
         void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept;
 
+        /** The straightforward per-sample form that process must equal; kept for the tests. */
+        void processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept;
+
         /** The clipper at amount a: the polynomial arctangent blended in by a. It is not limited
             to |x| <= 1, so louder samples turn back (and change sign near 2.8 at a = 1). */
         static float clip (float x, float a) noexcept;
 
     private:
+        void compressCopy (const float* left, const float* right, int n, bool reference) noexcept;
         void updateGains (float a) noexcept;
         void updateFilters (float a) noexcept;
 
@@ -76,8 +80,15 @@ public:
         reproducible tests; production code leaves them randomly seeded. */
     void setSeed (std::int64_t seed) noexcept;
 
+    /** process with every band in its straightforward per-sample form; kept for the tests. */
+    void processReference (juce::AudioBuffer<float>& buffer) noexcept;
+
 private:
+    template <bool reference>
+    void processBlock (juce::AudioBuffer<float>& buffer) noexcept;
     void processCutoffLowPasses (float* left, float* right, int numSamples) noexcept;
+    void processCutoffLowPassesReference (float* left, float* right, int numSamples) noexcept;
+    void followLfo (int lfoIndex, float value) noexcept;
     void setLowPassPair (int lfoIndex, float cutoff, bool onlyOnLargerMove) noexcept;
 
     std::array<Band, 4> bands;

@@ -144,6 +144,15 @@ inline float maxDifference (const Stereo& a, const Stereo& b)
     return d;
 }
 
+/** The first sample at which a and b differ in either channel, or a.size() when they are equal. */
+inline std::size_t firstDifference (const Stereo& a, const Stereo& b)
+{
+    for (std::size_t n = 0; n < a.size(); ++n)
+        if (a.left[n] != b.left[n] || a.right[n] != b.right[n])
+            return n;
+    return a.size();
+}
+
 /** The sample rates every engine unit must run at. */
 inline const std::vector<int>& engineSampleRates()
 {

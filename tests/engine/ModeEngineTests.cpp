@@ -15,7 +15,7 @@ using namespace korva::test;
 namespace
 {
 constexpr int maxBlock = 2048;
-constexpr unsigned egg = 0, chicken = 1, fish = 2, mushroom = 3;
+constexpr unsigned egg = 0, chicken = 1, fish = 2, mushroom = 3, pizza = 4;
 
 /** An engine driven the way the processors drive it. Algorithm 0 is run for one block first so
     that its output trim has left the silent gain a fresh algorithm starts with. */
@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P (Rates, ModeEngineChain,
 
 namespace
 {
-// The fast forms of the engine and of algorithms 0 and 1 compute what their per-sample forms
+// The fast forms of the engine and of algorithms 0, 1 and 4 compute what their per-sample forms
 // compute, bit for bit, through ramps of the output chain, amount changes, fades and a reset.
 TEST (ModeEngine, FastPathEqualsTheReference)
 {
@@ -329,7 +329,7 @@ TEST (ModeEngine, FastPathEqualsTheReference)
         engine.setAlgorithm (egg);
         int block = 0;
         return processInBlocks (input, std::vector<int> { 512, 333, 1, 2048, 64 }, [&] (juce::AudioBuffer<float>& b) {
-            const unsigned mode = block < 20 ? egg : block < 45 ? chicken : block < 60 ? egg : chicken;
+            const unsigned mode = block < 20 ? egg : block < 45 ? chicken : block < 60 ? pizza : block < 80 ? egg : chicken;
             if (block == 70)
                 engine.reset (true);
             engine.requestAlgorithm (mode);
@@ -342,7 +342,8 @@ TEST (ModeEngine, FastPathEqualsTheReference)
     };
 
     const auto fast = run (false), reference = run (true);
-    std::printf ("largest difference fast - reference: %g\n", (double) maxDifference (fast, reference));
+    std::printf ("largest difference fast - reference: %g, first at sample %zu\n", (double) maxDifference (fast, reference),
+                 firstDifference (fast, reference));
     EXPECT_EQ (maxDifference (fast, reference), 0.0f);
 }
 } // namespace

@@ -192,3 +192,36 @@ TEST (PizzaAlgorithm, ResetDuringAnAmountRampHoldsTheAmountReached)
     EXPECT_NEAR (levelDb (moved), fullDb, 0.01);
 }
 } // namespace
+
+namespace
+{
+// The fast form equals the per-sample form bit for bit, through amount ramps, steady stretches in
+// blocks of several sizes, a depth change and a reset.
+TEST (PizzaAlgorithm, FastPathEqualsTheReference)
+{
+    const auto input = stereoNoise (30000, testSeed(), 1.2f);
+    const auto run = [&input] (bool useReference) {
+        auto pizza = preparedPizza (44100, 8);
+        pizza->setAmount (0.3f);
+        pizza->setModulationDepth (0.4f);
+        int block = 0;
+        return processInBlocks (input, std::vector<int> { 512, 77, 300, 1, 512 }, [&] (juce::AudioBuffer<float>& b) {
+            if (block == 5)
+                pizza->setAmount (1.0f);
+            if (block == 12)
+                pizza->setModulationDepth (0.9f);
+            if (block == 19)
+                pizza->reset();
+            if (block == 22)
+                pizza->setAmount (0.55f);
+            ++block;
+            useReference ? pizza->processReference (b) : pizza->process (b);
+        });
+    };
+
+    const auto fast = run (false), reference = run (true);
+    std::printf ("largest difference fast - reference: %g, first at sample %zu\n", (double) maxDifference (fast, reference),
+                 firstDifference (fast, reference));
+    EXPECT_EQ (maxDifference (fast, reference), 0.0f);
+}
+} // namespace

@@ -69,41 +69,11 @@ void Compressor::GainComputer::setMakeupGain (float decibels, bool immediately) 
         makeup.setTargetValue (decibels);
 }
 
-float Compressor::GainComputer::targetReduction (float levelDecibels) const noexcept
-{
-    const float over = levelDecibels - threshold;
-
-    if (over <= -halfKnee)
-        return 0.0f;
-
-    if (over > halfKnee)
-        return slope * over;
-
-    // Only reached with a knee wider than 0, so the division is safe.
-    const float intoKnee = over + halfKnee;
-    return slope * intoKnee * intoKnee / (2.0f * knee);
-}
-
 void Compressor::GainComputer::computeGainReduction (const float* levels, float* out, int count) noexcept
 {
+    const auto& tables = FastDecibelTables::get();
     for (int i = 0; i < count; ++i)
-    {
-        const float target = targetReduction (fastGainToDecibels (std::abs (levels[i])));
-
-        if (target - gainReduction >= 0.0f)
-        {
-            // Release moves the linear gain, not the decibel value.
-            gainReductionGain += (fastDecibelsToGain (target) - gainReductionGain) * releaseCoefficient;
-            gainReduction = fastGainToDecibels (gainReductionGain);
-        }
-        else
-        {
-            gainReduction += (target - gainReduction) * attackCoefficient;
-            gainReductionGain = fastDecibelsToGain (gainReduction);
-        }
-
-        out[i] = gainReduction;
-    }
+        out[i] = nextGainReduction (levels[i], tables);
 }
 
 //==============================================================================
@@ -156,6 +126,43 @@ void Compressor::detectLevels (const juce::dsp::AudioBlock<float>& block, float*
 }
 
 void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    const auto& block = context.getOutputBlock();
+    if (block.getNumChannels() != 2 || workBuffer.getNumSamples() == 0)
+    {
+        processReference (context);
+        return;
+    }
+
+    // Both channels in one pass: the steps of processReference for each sample in turn (the same
+    // operations in the same order), with the detector, gain and make-up state kept in locals.
+    auto* left = block.getChannelPointer (0);
+    auto* right = block.getChannelPointer (1);
+    const auto numSamples = block.getNumSamples();
+    const auto& tables = FastDecibelTables::get();
+    const float c = rmsCoefficient;
+    float rms = rmsState;
+    auto computer = gainComputer; // in locals: the sample writes could alias the members
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const float x0 = left[i], x1 = right[i];
+        float sumOfSquares = 0.0f;
+        sumOfSquares += x0 * x0;
+        sumOfSquares += x1 * x1;
+        rms = (1.0f - c) * rms + c * (sumOfSquares / 2.0f);
+
+        const float reduction = computer.nextGainReduction (std::sqrt (rms), tables);
+        const float gain = tables.decibelsToGain (computer.getNextMakeupGain() + reduction);
+        left[i] = x0 * gain;
+        right[i] = x1 * gain;
+    }
+
+    rmsState = rms;
+    gainComputer = computer;
+}
+
+void Compressor::processReference (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     const auto& block = context.getOutputBlock();
     const auto capacity = size_t (workBuffer.getNumSamples());

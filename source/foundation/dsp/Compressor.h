@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/dsp/FastDecibels.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 namespace Vostrel
@@ -40,8 +42,41 @@ public:
         /** levels and out may be the same array. */
         void computeGainReduction (const float* levels, float* out, int count) noexcept;
 
+        /** One step of computeGainReduction: the reduction in dB after the detector level. */
+        float nextGainReduction (float level, const FastDecibelTables& tables) noexcept
+        {
+            const float target = targetReduction (tables.gainToDecibels (std::abs (level)));
+
+            if (target - gainReduction >= 0.0f)
+            {
+                // Release moves the linear gain, not the decibel value.
+                gainReductionGain += (tables.decibelsToGain (target) - gainReductionGain) * releaseCoefficient;
+                gainReduction = tables.gainToDecibels (gainReductionGain);
+            }
+            else
+            {
+                gainReduction += (target - gainReduction) * attackCoefficient;
+                gainReductionGain = tables.decibelsToGain (gainReduction);
+            }
+
+            return gainReduction;
+        }
+
     private:
-        float targetReduction (float levelDecibels) const noexcept;
+        float targetReduction (float levelDecibels) const noexcept
+        {
+            const float over = levelDecibels - threshold;
+
+            if (over <= -halfKnee)
+                return 0.0f;
+
+            if (over > halfKnee)
+                return slope * over;
+
+            // Only reached with a knee wider than 0, so the division is safe.
+            const float intoKnee = over + halfKnee;
+            return slope * intoKnee * intoKnee / (2.0f * knee);
+        }
 
         double sampleRate = 0.0;
         float knee = 0.0f;
@@ -61,6 +96,10 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+
+    /** The straightforward form, stage by stage over the block through the work buffer, that
+        process must equal bit for bit; process uses it for blocks of other than two channels. */
+    void processReference (const juce::dsp::ProcessContextReplacing<float>& context);
     void reset() override;
 
     void setAttack (float seconds) noexcept { gainComputer.setAttack (seconds); }

@@ -1,17 +1,11 @@
 #include "foundation/dsp/FastDecibels.h"
 
-#include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <limits>
 
 namespace
 {
-constexpr int gainTableLast = 2400;       // -180 dB + 2400 x 0.1 dB = +60 dB
-constexpr int mantissaBits = 10;
-constexpr int mantissaTableSize = 1 << mantissaBits;
+constexpr int gainTableLast = FastDecibelTables::gainTableLast;
+constexpr int mantissaTableSize = FastDecibelTables::mantissaTableSize;
 
 struct GainTable
 {
@@ -38,52 +32,16 @@ struct MantissaTable
 
     std::array<float, mantissaTableSize> entries;
 };
-
-const GainTable& gainTable() noexcept
-{
-    static const GainTable table;
-    return table;
-}
-
-const MantissaTable& mantissaTable() noexcept
-{
-    static const MantissaTable table;
-    return table;
-}
 } // namespace
 
-float fastDecibelsToGain (float decibels) noexcept
+const FastDecibelTables& FastDecibelTables::get() noexcept
 {
-    if (! (decibels > -180.0f))
-        return 0.0f;
-
-    if (decibels >= 60.0f)
-        return std::exp2 (decibels * 0.1660964f);
-
-    const auto& table = gainTable().entries;
-    const float position = decibels * 10.0f + 1800.0f;
-
-    // Just below +60 dB the position can round up to the last entry itself; interpolating
-    // from the one before keeps the read inside the table.
-    const int index = std::min (int (position), gainTableLast - 1);
-    const float fraction = position - float (index);
-    return table[size_t (index)] + fraction * (table[size_t (index + 1)] - table[size_t (index)]);
+    static const GainTable gainTable;
+    static const MantissaTable mantissaTable;
+    static const FastDecibelTables tables { gainTable.entries.data(), mantissaTable.entries.data() };
+    return tables;
 }
 
-float fastGainToDecibels (float gain) noexcept
-{
-    const auto& table = gainTable().entries;
+float fastDecibelsToGain (float decibels) noexcept { return FastDecibelTables::get().decibelsToGain (decibels); }
 
-    if (! (gain > 0.0f) || gain < table.front())
-        return std::numeric_limits<float>::lowest();
-
-    if (gain > table.back())
-        return 20.0f * std::log10 (gain);
-
-    std::uint32_t bits;
-    std::memcpy (&bits, &gain, sizeof (bits));
-    const int exponent = int ((bits >> 23) & 0xffu) - 127;
-    const auto mantissa = size_t ((bits >> (23 - mantissaBits)) & (mantissaTableSize - 1));
-
-    return (float (exponent) + mantissaTable().entries[mantissa]) * 6.0206f;
-}
+float fastGainToDecibels (float gain) noexcept { return FastDecibelTables::get().gainToDecibels (gain); }

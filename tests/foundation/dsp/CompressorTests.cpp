@@ -202,6 +202,52 @@ TEST (Compressor, BlockLayoutsAgreeWithMakeupChangesMidStream)
                     << "layout " << layout << " channel " << ch << " sample " << i;
 }
 
+// The two-channel pass equals the stage-by-stage form bit for bit: through attack and release,
+// a make-up ramp, loud peaks above the tables' range, silence, and blocks longer than prepared.
+TEST (Compressor, TwoChannelPassEqualsTheReference)
+{
+    const auto seed = korva::test::testSeed();
+    const int total = 16000;
+    auto left = korva::test::seededNoise (size_t (total), seed, 2.0f);
+    auto right = korva::test::seededNoise (size_t (total), seed + 1, 0.5f);
+    for (int n = 4000; n < 8000; ++n)
+        left[size_t (n)] *= 0.01f;
+    for (int n = 9000; n < 10000; ++n)
+        left[size_t (n)] = right[size_t (n)] = 0.0f;
+    for (int n = 12000; n < 12100; ++n)
+        left[size_t (n)] *= 3000.0f;
+
+    for (const auto& [layout, sizes] : korva::test::blockLayouts (total))
+    {
+        Vostrel::Compressor fast, reference;
+        juce::AudioBuffer<float> a (2, total), b (2, total);
+        for (auto* c : { &fast, &reference })
+            prepare (*c, { -24.0f, 12.0f, 4.0f, 0.003f, 0.05f }, 512);
+        for (auto* buffer : { &a, &b })
+        {
+            buffer->copyFrom (0, 0, left.data(), total);
+            buffer->copyFrom (1, 0, right.data(), total);
+        }
+
+        korva::test::runBlocks (
+            sizes, { 2500, 11000 },
+            [&] (int position) {
+                for (auto* c : { &fast, &reference })
+                    c->setMakeupGain (position == 2500 ? 6.0f : -3.0f, false);
+            },
+            [&] (int start, int length) {
+                process (fast, a, start, length);
+                juce::dsp::AudioBlock<float> block (b);
+                auto sub = block.getSubBlock (size_t (start), size_t (length));
+                reference.processReference (juce::dsp::ProcessContextReplacing<float> (sub));
+            });
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << layout << ", channel " << ch << ", sample " << i;
+    }
+}
+
 TEST (Compressor, ABlockLongerThanPreparedIsProcessedInFull)
 {
     const auto input = korva::test::seededNoise (1000, korva::test::testSeed());
