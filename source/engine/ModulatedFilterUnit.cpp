@@ -176,13 +176,7 @@ void ModulatedFilterUnit::preFilterBlock (float* const* channels, int numChannel
 
     if (numChannels == 2)
     {
-        float* l = channels[0];
-        float* r = channels[1];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            l[i] = Cascade::processSample (k, left, l[i]);
-            r[i] = Cascade::processSample (k, right, r[i]);
-        }
+        Cascade::processStereo (k, left, right, channels[0], channels[1], numSamples);
     }
     else if (numChannels == 1)
     {
