@@ -143,7 +143,7 @@ float Lfo::cycleLookup (float cycles) const noexcept
 }
 
 template <typename State>
-float Lfo::warbleValue (State& s, float p) const noexcept
+forcedinline float Lfo::warbleValue (State& s, float p) const noexcept
 {
     constexpr float amplitude = 4.0f;
     float q = p + 0.5f;
@@ -167,7 +167,7 @@ float Lfo::warbleValue (State& s, float p) const noexcept
 }
 
 template <typename State>
-float Lfo::shapeValue (State& s, int shape, float p, bool wraps) const noexcept
+forcedinline float Lfo::shapeValue (State& s, int shape, float p, bool wraps) const noexcept
 {
     switch (shape)
     {
@@ -205,7 +205,7 @@ float Lfo::shapeValue (State& s, int shape, float p, bool wraps) const noexcept
 }
 
 template <typename State>
-float Lfo::wanderValue (State& s) const noexcept
+forcedinline float Lfo::wanderValue (State& s) const noexcept
 {
     s.wanderClock += wanderStep;
     if (s.wanderClock >= 1.0f)
