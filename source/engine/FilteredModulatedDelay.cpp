@@ -1,5 +1,6 @@
 #include "engine/FilteredModulatedDelay.h"
 
+#include "engine/NyquistGuard.h"
 #include "foundation/dsp/StereoBiquad.h"
 
 #include <algorithm>
@@ -29,9 +30,9 @@ void FilteredModulatedDelay::prepare (double newSampleRate, int blockSize, int n
     mix.reset ((int) std::floor (0.05 * (double) sampleRate));
 
     wetLowPass.prepare (sampleRate);
-    wetLowPass.setParameters (lowPassFrequency, lowPassQ, 0.0f);
+    wetLowPass.setParameters (KorvaMini::holdBelowNyquist (lowPassFrequency, sampleRate), lowPassQ, 0.0f);
     highShelf.prepare (sampleRate);
-    highShelf.setParameters (shelfFrequency, shelfQ, shelfDbPerMix);
+    setShelf (1.0f);
 
     reset();
 }
@@ -71,7 +72,7 @@ void FilteredModulatedDelay::processReference (juce::AudioBuffer<float>& buffer)
     {
         const float h = mix.getNextValue();
         if (h != lastMix)
-            highShelf.setParameters (shelfFrequency, shelfQ, shelfDbPerMix * h);
+            setShelf (h);
         lastMix = h;
 
         phase += phaseStep;
@@ -91,6 +92,13 @@ void FilteredModulatedDelay::processReference (juce::AudioBuffer<float>& buffer)
         const float wetR = wetGain * -delayRight.popSample (delayFor (tR));
         right[i] = highShelf.processSample (xR + h * wetLowPass.processSample (wetR, 1), 1);
     }
+}
+
+void FilteredModulatedDelay::setShelf (float mixValue) noexcept
+{
+    // At low sample rates the shelf's corner lies at or above Nyquist, where the design is
+    // unstable: it is held under it there.
+    highShelf.setParameters (KorvaMini::holdBelowNyquist (shelfFrequency, sampleRate), shelfQ, shelfDbPerMix * mixValue);
 }
 
 float FilteredModulatedDelay::delayFor (float sweep) const noexcept
@@ -154,7 +162,7 @@ void FilteredModulatedDelay::process (juce::AudioBuffer<float>& buffer) noexcept
             {
                 const float h = mix.getNextValue();
                 if (h != lastMix)
-                    highShelf.setParameters (shelfFrequency, shelfQ, shelfDbPerMix * h);
+                    setShelf (h);
                 lastMix = h;
 
                 const float xL = l[i];

@@ -40,6 +40,7 @@ public:
 private:
     static constexpr int chunkLength = 64;
     float delayFor (float sweep) const noexcept;
+    void setShelf (float mixValue) noexcept;
 
     static constexpr float wetGain = 1.2956867f; // +2.25 dB
     static constexpr float shelfFrequency = 5000.0f, shelfQ = 0.19f, shelfDbPerMix = -4.0f;

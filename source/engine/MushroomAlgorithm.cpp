@@ -1,5 +1,6 @@
 #include "engine/MushroomAlgorithm.h"
 
+#include "engine/NyquistGuard.h"
 #include "foundation/dsp/Decibels.h"
 #include "foundation/dsp/FastDecibels.h"
 #include "foundation/dsp/StereoBiquad.h"
@@ -39,7 +40,8 @@ MushroomAlgorithm::Stage::Stage (const Settings& s) noexcept
     : delayEnabled (s.delayEnabled), mirrorRight (s.mirrorRight), gainDb (s.gainDb), widthSetting (s.widthSetting),
       peakHz (s.peakHz), peakQ (s.peakQ), peakGainDb (s.peakGainDb), peak2Hz (s.peak2Hz), peak2Q (s.peak2Q),
       peak2GainDb (s.peak2GainDb), shelfHz (s.shelfHz), shelfQ (s.shelfQ), shelfGainDb (s.shelfGainDb),
-      delayDepth1Ms (s.delayDepth1Ms), delayDepth2Ms (s.delayDepth2Ms)
+      delayDepth1Ms (s.delayDepth1Ms), delayDepth2Ms (s.delayDepth2Ms), peakHzInUse (s.peakHz), peak2HzInUse (s.peak2Hz),
+      shelfHzInUse (s.shelfHz)
 {
 }
 
@@ -50,12 +52,17 @@ void MushroomAlgorithm::Stage::setSeed (std::int64_t seed) noexcept
 
 void MushroomAlgorithm::Stage::prepare (int sampleRate, int blockSize, int numChannels)
 {
+    // At low sample rates some corners lie at or above Nyquist, where the designs are unstable:
+    // they are held under it there (unchanged where they lie below).
+    peakHzInUse = KorvaMini::holdBelowNyquist (peakHz, (double) sampleRate);
+    peak2HzInUse = KorvaMini::holdBelowNyquist (peak2Hz, (double) sampleRate);
+    shelfHzInUse = KorvaMini::holdBelowNyquist (shelfHz, (double) sampleRate);
     peak.prepare ((float) sampleRate);
-    peak.setParameters (peakHz, peakQ, 0.0f);
+    peak.setParameters (peakHzInUse, peakQ, 0.0f);
     peak2.prepare ((float) sampleRate);
-    peak2.setParameters (peak2Hz, peak2Q, 0.0f);
+    peak2.setParameters (peak2HzInUse, peak2Q, 0.0f);
     shelf.prepare ((float) sampleRate);
-    shelf.setParameters (shelfHz, shelfQ, 0.0f);
+    shelf.setParameters (shelfHzInUse, shelfQ, 0.0f);
 
     if (delayEnabled)
     {
@@ -94,10 +101,10 @@ void MushroomAlgorithm::Stage::reset() noexcept
 
 void MushroomAlgorithm::Stage::setEqualisers (float a) noexcept
 {
-    peak.setParameters (peakHz, peakQ, a * peakGainDb);
+    peak.setParameters (peakHzInUse, peakQ, a * peakGainDb);
     if (peak2GainDb > 0.0f)
-        peak2.setParameters (peak2Hz, peak2Q, a * peak2GainDb);
-    shelf.setParameters (shelfHz, shelfQ, a * shelfGainDb);
+        peak2.setParameters (peak2HzInUse, peak2Q, a * peak2GainDb);
+    shelf.setParameters (shelfHzInUse, shelfQ, a * shelfGainDb);
     lastEqAmount = a;
 }
 

@@ -72,6 +72,7 @@ public:
         float lastEqAmount = -1.0f;
         float lastGainAmount = -1.0f;
         float stageGain = 1.0f;
+        float peakHzInUse, peak2HzInUse, shelfHzInUse; // the corners, held under Nyquist
     };
 
     MushroomAlgorithm();

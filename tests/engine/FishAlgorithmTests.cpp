@@ -4,6 +4,7 @@
 #include "foundation/dsp/Decibels.h"
 
 #include "AlgorithmDriver.h"
+#include "LowRateEngineRun.h"
 #include "ReferenceForm.h"
 
 #include <memory>
@@ -220,4 +221,27 @@ INSTANTIATE_TEST_SUITE_P (
                        FastPathRun { "96 kHz, full settings", 96000, { 480, 17 }, { { 0, 1.0f, 1.0f } }, 20000 },
                        FastPathRun { "32 kHz, reducer passing through", 32000, { 512, 100 }, { { 0, 0.6f, 0.4f } }, 12000 }),
     fastPathRunName);
+
+class FishAtLowRates : public ::testing::TestWithParam<int>
+{
+};
+
+// Below 44.1 kHz some of the filters' corners lie at or above Nyquist; held under it, the output
+// stays finite on full-scale noise and DC and lets go once the input stops.
+TEST_P (FishAtLowRates, StaysFiniteAndSettlesInsideTheEngine)
+{
+    const int rate = GetParam();
+    const auto seed = testSeed();
+    for (const bool dc : { false, true })
+        for (const float setting : { 0.0f, 1.0f })
+        {
+            const auto outcome = runInEngine (2u, rate, dc, setting, seed);
+            std::printf ("Fish in the engine at %d Hz, %s, amount and depth %.0f: finite %d, tail %g\n", rate,
+                         dc ? "DC" : "noise", setting, outcome.finite, outcome.tail);
+            EXPECT_TRUE (outcome.finite) << rate << " Hz, " << (dc ? "DC" : "noise") << ", setting " << setting;
+            EXPECT_LT (outcome.tail, 1.0e-2f) << rate << " Hz, " << (dc ? "DC" : "noise") << ", setting " << setting;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (FishAlgorithm, FishAtLowRates, ::testing::Values (8000, 11025, 16000));
 } // namespace
