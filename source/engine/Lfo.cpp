@@ -131,7 +131,6 @@ struct Lfo::Running
     float warbleA, warbleB, warbleInFirstHalf, warbleInSecondHalf;
     float wanderClock, wanderFrom, wanderTo, wanderPosition;
     float lastOutput, phase, previousPhase, previousExternalPhase;
-    juce::Random random;
 };
 
 float Lfo::cycleLookup (float cycles) const noexcept
@@ -143,7 +142,7 @@ float Lfo::cycleLookup (float cycles) const noexcept
 }
 
 template <typename State>
-forcedinline float Lfo::warbleValue (State& s, float p) const noexcept
+forcedinline float Lfo::warbleValue (State& s, juce::Random& generator, float p) const noexcept
 {
     constexpr float amplitude = 4.0f;
     float q = p + 0.5f;
@@ -152,9 +151,9 @@ forcedinline float Lfo::warbleValue (State& s, float p) const noexcept
         q += 1.0f;
 
     if (s.warbleInFirstHalf == 0.0f && p <= 0.5f)
-        s.warbleA = amplitude * (2.0f * s.random.nextFloat() - 1.0f);
+        s.warbleA = amplitude * (2.0f * generator.nextFloat() - 1.0f);
     if (s.warbleInSecondHalf == 0.0f && q <= 0.5f)
-        s.warbleB = amplitude * (2.0f * s.random.nextFloat() - 1.0f);
+        s.warbleB = amplitude * (2.0f * generator.nextFloat() - 1.0f);
     s.warbleInFirstHalf = p <= 0.5f ? 1.0f : 0.0f;
     s.warbleInSecondHalf = q <= 0.5f ? 1.0f : 0.0f;
 
@@ -167,7 +166,7 @@ forcedinline float Lfo::warbleValue (State& s, float p) const noexcept
 }
 
 template <typename State>
-forcedinline float Lfo::shapeValue (State& s, int shape, float p, bool wraps) const noexcept
+forcedinline float Lfo::shapeValue (State& s, juce::Random& generator, int shape, float p, bool wraps) const noexcept
 {
     switch (shape)
     {
@@ -182,19 +181,19 @@ forcedinline float Lfo::shapeValue (State& s, int shape, float p, bool wraps) co
         case 5: return p > 0.5f ? 1.0f : 0.0f;
         case 6:
             if (wraps)
-                s.heldRandom = bipolarDraw (s.random);
+                s.heldRandom = bipolarDraw (generator);
             return 0.5f + 0.5f * s.heldRandom;
         case 7:
             if (wraps)
-                s.heldRandom = bipolarDraw (s.random);
+                s.heldRandom = bipolarDraw (generator);
             return s.heldRandom > 0.0f ? 1.0f : 0.0f;
-        case 8: return 0.5f + 0.5f * cycleLookup (0.36605635f * warbleValue (s, p));
+        case 8: return 0.5f + 0.5f * cycleLookup (0.36605635f * warbleValue (s, generator, p));
         case 9:
         {
             if (p < s.lastSmoothPhase && wraps)
             {
                 s.smoothFrom = s.smoothTo;
-                s.smoothTo = levelDraw (s.random);
+                s.smoothTo = levelDraw (generator);
             }
             s.lastSmoothPhase = p;
             const float c = 0.5f * cycleLookup (0.5f * p - 0.25f);
@@ -205,14 +204,14 @@ forcedinline float Lfo::shapeValue (State& s, int shape, float p, bool wraps) co
 }
 
 template <typename State>
-forcedinline float Lfo::wanderValue (State& s) const noexcept
+forcedinline float Lfo::wanderValue (State& s, juce::Random& generator) const noexcept
 {
     s.wanderClock += wanderStep;
     if (s.wanderClock >= 1.0f)
     {
         s.wanderClock -= 1.0f;
         s.wanderFrom = s.wanderTo;
-        s.wanderTo = bipolarDraw (s.random);
+        s.wanderTo = bipolarDraw (generator);
         s.wanderPosition = 0.0f;
     }
     else
@@ -228,8 +227,8 @@ float Lfo::getNextValue (int shape, float phaseArgument) noexcept
     const float p = external ? phaseArgument : phase;
     const float x0 = external ? previousExternalPhase : previousPhase;
 
-    const float v = shapeValue (*this, shape, p, p < x0);
-    const float W = wanderValue (*this);
+    const float v = shapeValue (*this, random, shape, p, p < x0);
+    const float W = wanderValue (*this, random);
 
     const float wanderAmount = wander.getNextValue();
     const float depthPercent = depth.getNextValue();
@@ -345,7 +344,10 @@ void Lfo::nextValuesHeld (const float* phases, const float* depthPercents, float
 
     Running s { heldRandom,  lastSmoothPhase, smoothFrom,     smoothTo,  warbleA, warbleB,       warbleInFirstHalf,
                 warbleInSecondHalf, wanderClock, wanderFrom, wanderTo, wanderPosition, lastOutput, phase,
-                previousPhase, previousExternalPhase, random };
+                previousPhase, previousExternalPhase };
+    // The generator apart from the rest: its draws take its address, which would keep the
+    // whole copy in memory.
+    juce::Random generator = random;
 
     for (int i = 0; i < n; ++i)
     {
@@ -362,8 +364,8 @@ void Lfo::nextValuesHeld (const float* phases, const float* depthPercents, float
             x0 = s.previousPhase;
         }
 
-        const float v = shapeValue (s, shape, p, p < x0);
-        const float W = wanderValue (s);
+        const float v = shapeValue (s, generator, shape, p, p < x0);
+        const float W = wanderValue (s, generator);
 
         if constexpr (depthPerSample)
         {
@@ -410,7 +412,7 @@ void Lfo::nextValuesHeld (const float* phases, const float* depthPercents, float
     phase = s.phase;
     previousPhase = s.previousPhase;
     previousExternalPhase = s.previousExternalPhase;
-    random = s.random;
+    random = generator;
 }
 
 void Lfo::setRate (float hz, bool immediately) noexcept

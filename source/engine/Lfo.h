@@ -74,11 +74,11 @@ public:
 private:
     struct Running;
     template <typename State>
-    float shapeValue (State& s, int shape, float p, bool wraps) const noexcept;
+    float shapeValue (State& s, juce::Random& generator, int shape, float p, bool wraps) const noexcept;
     template <typename State>
-    float wanderValue (State& s) const noexcept;
+    float wanderValue (State& s, juce::Random& generator) const noexcept;
     template <typename State>
-    float warbleValue (State& s, float p) const noexcept;
+    float warbleValue (State& s, juce::Random& generator, float p) const noexcept;
     float cycleLookup (float cycles) const noexcept;
     template <bool external, bool depthPerSample>
     void nextValues (int shape, const float* phases, const float* depthPercents, float* out, int n) noexcept;
