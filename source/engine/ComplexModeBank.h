@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/dsp/StereoPair.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -92,6 +94,80 @@ public:
             sum += s.re[k];
         return sum;
     }
+
+#if VOSTREL_STEREO_PAIR_SSE2
+    /** A state in four SSE2 registers (real and imaginary parts of modes 0-3 and 4-7), for a
+        loop that keeps it out of memory; every lane does the operation of the scalar forms
+        above, so the results are theirs bit for bit. */
+    struct Lanes
+    {
+        __m128 re0, re1, im0, im1;
+    };
+
+    static Lanes load (const ModeValues& v) noexcept
+    {
+        return { _mm_loadu_ps (v.re.data()), _mm_loadu_ps (v.re.data() + 4), _mm_loadu_ps (v.im.data()), _mm_loadu_ps (v.im.data() + 4) };
+    }
+
+    static void store (const Lanes& s, ModeValues& v) noexcept
+    {
+        _mm_storeu_ps (v.re.data(), s.re0);
+        _mm_storeu_ps (v.re.data() + 4, s.re1);
+        _mm_storeu_ps (v.im.data(), s.im0);
+        _mm_storeu_ps (v.im.data() + 4, s.im1);
+    }
+
+    void addStep (Lanes& s, float height, float fraction) const noexcept
+    {
+        const float x = fraction * (float) resolution;
+        const auto n = std::min ((std::size_t) x, (std::size_t) resolution - 1);
+        const auto f = _mm_set1_ps (x - (float) n);
+        const auto h = _mm_set1_ps (height);
+        const auto r0 = load (phasorTable[n]), r1 = load (phasorTable[n + 1]), w = load (stepWeight);
+        const auto half = [&] (__m128& re, __m128& im, __m128 a0, __m128 a1, __m128 b0, __m128 b1, __m128 wr, __m128 wi) {
+            const auto pr = _mm_add_ps (a0, _mm_mul_ps (f, _mm_sub_ps (a1, a0)));
+            const auto pi = _mm_add_ps (b0, _mm_mul_ps (f, _mm_sub_ps (b1, b0)));
+            const auto productRe = _mm_sub_ps (_mm_mul_ps (pr, wr), _mm_mul_ps (pi, wi));
+            const auto productIm = _mm_add_ps (_mm_mul_ps (pr, wi), _mm_mul_ps (pi, wr));
+            re = _mm_add_ps (re, _mm_mul_ps (h, productRe));
+            im = _mm_add_ps (im, _mm_mul_ps (h, productIm));
+        };
+        half (s.re0, s.im0, r0.re0, r1.re0, r0.im0, r1.im0, w.re0, w.im0);
+        half (s.re1, s.im1, r0.re1, r1.re1, r0.im1, r1.im1, w.re1, w.im1);
+    }
+
+    void addStepNow (Lanes& s, float height) const noexcept
+    {
+        const auto h = _mm_set1_ps (height);
+        const auto w = load (stepWeight);
+        s.re0 = _mm_add_ps (s.re0, _mm_mul_ps (h, w.re0));
+        s.re1 = _mm_add_ps (s.re1, _mm_mul_ps (h, w.re1));
+        s.im0 = _mm_add_ps (s.im0, _mm_mul_ps (h, w.im0));
+        s.im1 = _mm_add_ps (s.im1, _mm_mul_ps (h, w.im1));
+    }
+
+    void advance (Lanes& s) const noexcept
+    {
+        const auto r = load (phasorTable[resolution]);
+        const auto re0 = s.re0, re1 = s.re1, im0 = s.im0, im1 = s.im1;
+        s.re0 = _mm_sub_ps (_mm_mul_ps (re0, r.re0), _mm_mul_ps (im0, r.im0));
+        s.re1 = _mm_sub_ps (_mm_mul_ps (re1, r.re1), _mm_mul_ps (im1, r.im1));
+        s.im0 = _mm_add_ps (_mm_mul_ps (re0, r.im0), _mm_mul_ps (im0, r.re0));
+        s.im1 = _mm_add_ps (_mm_mul_ps (re1, r.im1), _mm_mul_ps (im1, r.re1));
+    }
+
+    /** The real parts added one by one in mode order, starting from start. */
+    static float outputPlus (const Lanes& s, float start) noexcept
+    {
+        alignas (16) float re[numModes];
+        _mm_store_ps (re, s.re0);
+        _mm_store_ps (re + 4, s.re1);
+        float sum = start;
+        for (float x : re)
+            sum += x;
+        return sum;
+    }
+#endif
 
     /** Zeroes the state; tables and weights stay. */
     void clear() noexcept { state = {}; }

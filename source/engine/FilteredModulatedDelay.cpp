@@ -1,5 +1,9 @@
 #include "engine/FilteredModulatedDelay.h"
 
+#include "engine/NyquistGuard.h"
+#include "foundation/dsp/StereoBiquad.h"
+
+#include <algorithm>
 #include <cmath>
 
 FilteredModulatedDelay::FilteredModulatedDelay() = default;
@@ -26,9 +30,9 @@ void FilteredModulatedDelay::prepare (double newSampleRate, int blockSize, int n
     mix.reset ((int) std::floor (0.05 * (double) sampleRate));
 
     wetLowPass.prepare (sampleRate);
-    wetLowPass.setParameters (lowPassFrequency, lowPassQ, 0.0f);
+    wetLowPass.setParameters (KorvaMini::holdBelowNyquist (lowPassFrequency, sampleRate), lowPassQ, 0.0f);
     highShelf.prepare (sampleRate);
-    highShelf.setParameters (shelfFrequency, shelfQ, shelfDbPerMix);
+    setShelf (1.0f);
 
     reset();
 }
@@ -54,7 +58,7 @@ void FilteredModulatedDelay::setMix (float value, bool immediately) noexcept
         mix.setTargetValue (value);
 }
 
-void FilteredModulatedDelay::process (juce::AudioBuffer<float>& buffer) noexcept
+void FilteredModulatedDelay::processReference (juce::AudioBuffer<float>& buffer) noexcept
 {
     jassert (buffer.getNumChannels() >= 2);
     const juce::ScopedNoDenormals noDenormals;
@@ -63,17 +67,12 @@ void FilteredModulatedDelay::process (juce::AudioBuffer<float>& buffer) noexcept
     float* right = buffer.getWritePointer (1);
 
     const float phaseStep = modRate / sampleRate;
-    const float samplesPerMs = 0.001f * sampleRate;
-    const float maximumDelay = (float) delayLeft.getMaximumDelayInSamples();
-    const auto delayFor = [&] (float sweep) {
-        return juce::jlimit (0.0f, maximumDelay, samplesPerMs * (modDepthMs * (0.5f + 0.5f * sweep) + baseDelayMs));
-    };
 
     for (int i = 0; i < n; ++i)
     {
         const float h = mix.getNextValue();
         if (h != lastMix)
-            highShelf.setParameters (shelfFrequency, shelfQ, shelfDbPerMix * h);
+            setShelf (h);
         lastMix = h;
 
         phase += phaseStep;
@@ -92,5 +91,93 @@ void FilteredModulatedDelay::process (juce::AudioBuffer<float>& buffer) noexcept
         delayRight.pushSample (xR);
         const float wetR = wetGain * -delayRight.popSample (delayFor (tR));
         right[i] = highShelf.processSample (xR + h * wetLowPass.processSample (wetR, 1), 1);
+    }
+}
+
+void FilteredModulatedDelay::setShelf (float mixValue) noexcept
+{
+    // At low sample rates the shelf's corner lies at or above Nyquist, where the design is
+    // unstable: it is held under it there.
+    highShelf.setParameters (KorvaMini::holdBelowNyquist (shelfFrequency, sampleRate), shelfQ, shelfDbPerMix * mixValue);
+}
+
+float FilteredModulatedDelay::delayFor (float sweep) const noexcept
+{
+    const float samplesPerMs = 0.001f * sampleRate;
+    const float maximumDelay = (float) delayLeft.getMaximumDelayInSamples();
+    return juce::jlimit (0.0f, maximumDelay, samplesPerMs * (modDepthMs * (0.5f + 0.5f * sweep) + baseDelayMs));
+}
+
+void FilteredModulatedDelay::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    jassert (buffer.getNumChannels() >= 2);
+    const juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    const float phaseStep = modRate / sampleRate;
+
+    float phases[chunkLength], sweepLeft[chunkLength], sweepRight[chunkLength];
+    for (int start = 0; start < n; start += chunkLength)
+    {
+        const int m = std::min (chunkLength, n - start);
+        for (int i = 0; i < m; ++i)
+        {
+            phase += phaseStep;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+            phases[i] = phase;
+        }
+        lfoLeft.getNextValuesAt (1, phases, sweepLeft, m);
+        lfoRight.getNextValuesAt (1, phases, sweepRight, m);
+
+        auto lineLeft = delayLeft.cursor(), lineRight = delayRight.cursor();
+        float* l = left + start;
+        float* r = right + start;
+
+        if (! mix.isSmoothing() && mix.getTargetValue() == lastMix)
+        {
+            // The mix holds still, so do both filters' coefficients: both channels in one
+            // register through each filter, state in registers for the chunk.
+            using Pair = Vostrel::FloatPair;
+            const auto h = Pair::broadcast (lastMix);
+            const auto gain = Pair::broadcast (wetGain);
+            Vostrel::StereoBiquad<float> lowPass (wetLowPass), shelf (highShelf);
+            for (int i = 0; i < m; ++i)
+            {
+                const auto x = Pair::load (l + i, r + i);
+                lineLeft.push (l[i]);
+                lineRight.push (r[i]);
+                const float readLeft = lineLeft.pop (delayFor (sweepLeft[i]));
+                const float readRight = -lineRight.pop (delayFor (sweepRight[i]));
+                const auto wet = gain * Pair::of (readLeft, readRight);
+                shelf.process (x + h * lowPass.process (wet)).store (l + i, r + i);
+            }
+            lowPass.storeState (wetLowPass);
+            shelf.storeState (highShelf);
+        }
+        else
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                const float h = mix.getNextValue();
+                if (h != lastMix)
+                    setShelf (h);
+                lastMix = h;
+
+                const float xL = l[i];
+                lineLeft.push (xL);
+                const float wetL = wetGain * lineLeft.pop (delayFor (sweepLeft[i]));
+                l[i] = highShelf.processSample (xL + h * wetLowPass.processSample (wetL, 0), 0);
+
+                const float xR = r[i];
+                lineRight.push (xR);
+                const float wetR = wetGain * -lineRight.pop (delayFor (sweepRight[i]));
+                r[i] = highShelf.processSample (xR + h * wetLowPass.processSample (wetR, 1), 1);
+            }
+        }
+
+        delayLeft.take (lineLeft);
+        delayRight.take (lineRight);
     }
 }

@@ -33,7 +33,15 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    /** The straightforward form of process, one sample at a time through the members: kept as
+        the reference that process must match bit for bit. */
+    void processReference (juce::AudioBuffer<float>& buffer) noexcept;
+
 private:
+    static constexpr int chunkLength = 64;
+    float delayFor (float sweep) const noexcept;
+    void setShelf (float mixValue) noexcept;
+
     static constexpr float wetGain = 1.2956867f; // +2.25 dB
     static constexpr float shelfFrequency = 5000.0f, shelfQ = 0.19f, shelfDbPerMix = -4.0f;
     static constexpr float lowPassFrequency = 3750.0f, lowPassQ = 0.71f;

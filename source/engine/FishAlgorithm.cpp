@@ -2,6 +2,7 @@
 
 #include "engine/NyquistGuard.h"
 #include "foundation/dsp/Decibels.h"
+#include "foundation/dsp/StereoBiquad.h"
 
 #include <cmath>
 
@@ -58,7 +59,7 @@ void FishAlgorithm::Stage::setSeed (std::int64_t seed) noexcept
     reducer.setSeed (seed);
 }
 
-void FishAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
+void FishAlgorithm::Stage::setReducerTargets() noexcept
 {
     const float t = juce::jlimit (0.0f, 1.0f, amountSmoother.getTargetValue());
     const float s = t + 0.75f * t * (1.0f - t) * (1.0f - t) * (1.0f - t);
@@ -68,8 +69,62 @@ void FishAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const juce
     const float l1 = std::log (juce::jlimit (1000.0f, 21500.0f, holdRateEndHz));
     reducer.setHoldRate (std::exp (l0 + t * (l1 - l0)), false);
     reducer.setPreFilterOffset (preFilterOctaves, false);
+}
 
+void FishAlgorithm::Stage::followAmount (float a) noexcept
+{
+    // 21500 Hz at a = 0, 15000 Hz at a = 1
+    const float cutoff = KorvaMini::holdBelowNyquist (std::exp (9.975808f - 0.36000252f * a), sampleRate);
+    if (cutoff != lastCutoff)
+    {
+        lowPasses[0].setParameters (cutoff, lowPassQs[0], 0.0f);
+        lowPasses[1].setParameters (cutoff, lowPassQs[1], 0.0f);
+        lastCutoff = cutoff;
+    }
+}
+
+void FishAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
+{
+    setReducerTargets();
     reducer.process (buffer);
+
+    const int n = buffer.getNumSamples();
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    const float* amount = amounts.getReadPointer (0);
+
+    for (int i = 0; i < n;)
+    {
+        if (amount[i] != lastAmount)
+        {
+            // The amount moves: cutoff and gain for this sample, one channel at a time.
+            const float a = amount[i];
+            followAmount (a);
+            const float l = lowPasses[1].processSample (lowPasses[0].processSample (left[i], 0), 0);
+            const float r = lowPasses[1].processSample (lowPasses[0].processSample (right[i], 1), 1);
+            outputLevel = Vostrel::decibelsToGain (a * outputGainDb);
+            left[i] = l * outputLevel;
+            right[i] = r * outputLevel;
+            lastAmount = a;
+            ++i;
+            continue;
+        }
+
+        // A stretch of unchanged amount: both channels in one register through the pair.
+        using Pair = Vostrel::FloatPair;
+        const auto gain = Pair::broadcast (outputLevel);
+        Vostrel::StereoBiquad<float> first (lowPasses[0]), second (lowPasses[1]);
+        for (; i < n && amount[i] == lastAmount; ++i)
+            (second.process (first.process (Pair::load (left + i, right + i))) * gain).store (left + i, right + i);
+        first.storeState (lowPasses[0]);
+        second.storeState (lowPasses[1]);
+    }
+}
+
+void FishAlgorithm::Stage::processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
+{
+    setReducerTargets();
+    reducer.processReference (buffer);
 
     const int n = buffer.getNumSamples();
     float* left = buffer.getWritePointer (0);
@@ -81,16 +136,7 @@ void FishAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const juce
         const float a = amount[i];
         const bool changed = a != lastAmount;
         if (changed)
-        {
-            // 21500 Hz at a = 0, 15000 Hz at a = 1
-            const float cutoff = KorvaMini::holdBelowNyquist (std::exp (9.975808f - 0.36000252f * a), sampleRate);
-            if (cutoff != lastCutoff)
-            {
-                lowPasses[0].setParameters (cutoff, lowPassQs[0], 0.0f);
-                lowPasses[1].setParameters (cutoff, lowPassQs[1], 0.0f);
-                lastCutoff = cutoff;
-            }
-        }
+            followAmount (a);
 
         float l = lowPasses[1].processSample (lowPasses[0].processSample (left[i], 0), 0);
         float r = lowPasses[1].processSample (lowPasses[0].processSample (right[i], 1), 1);
@@ -148,7 +194,7 @@ void FishAlgorithm::setSeed (std::int64_t seed) noexcept
     delay.setSeed (seed + 1);
 }
 
-void FishAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
+void FishAlgorithm::trimInput (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int n = buffer.getNumSamples();
     jassert (n <= amountBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
@@ -171,7 +217,18 @@ void FishAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
         left[i] *= inputTrim;
         right[i] *= inputTrim;
     }
+}
 
+void FishAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    trimInput (buffer);
     stage.process (buffer, amountBuffer);
     delay.process (buffer);
+}
+
+void FishAlgorithm::processReference (juce::AudioBuffer<float>& buffer) noexcept
+{
+    trimInput (buffer);
+    stage.processReference (buffer, amountBuffer);
+    delay.processReference (buffer);
 }

@@ -26,6 +26,37 @@ inline float wrappedUp (float phase) noexcept
     return up < 1.0f ? up : 0.0f;
 }
 
+inline float bipolarDraw (juce::Random& random) noexcept
+{
+    return 2.0f * random.nextFloat() - 1.0f;
+}
+
+inline float levelDraw (juce::Random& random) noexcept
+{
+    return std::abs (2.0f * random.nextFloat() - 1.0f);
+}
+
+/** The own phase one step on, wrapped once into the cycle. */
+inline float advanced (float phase, float step) noexcept
+{
+    phase += step;
+    if (phase >= 1.0f)
+        return phase - 1.0f;
+    return phase < 0.0f ? wrappedUp (phase) : phase;
+}
+
+/** depth x (shape and wander) + offset, then the output smoothing's one pole when it is on.
+    Without wander its term is a zero, which would leave the sum unchanged. */
+inline float output (float v, float W, float wanderAmount, float depthFactor, float offsetFactor, bool smoothed,
+                     float smoothingFactor, float lastOutput) noexcept
+{
+    float shaped = 2.0f * v - 1.0f;
+    if (wanderAmount != 0.0f)
+        shaped += W * wanderAmount / 150.0f;
+    const float out = depthFactor * shaped + offsetFactor;
+    return smoothed ? out + smoothingFactor * (lastOutput - out) : out;
+}
+
 inline float limited (float value, float low, float high) noexcept
 {
     return value < low ? low : (value > high ? high : value);
@@ -74,10 +105,10 @@ void Lfo::prepare (int newSampleRate, int /*blockSize*/)
 
 void Lfo::reset() noexcept
 {
-    heldRandom = bipolarDraw();
+    heldRandom = bipolarDraw (random);
     lastSmoothPhase = 0.0f;
     smoothFrom = 0.0f;
-    smoothTo = levelDraw();
+    smoothTo = levelDraw (random);
 
     phase = 0.0f;
     previousPhase = 0.0f;
@@ -91,15 +122,16 @@ void Lfo::reset() noexcept
         value->setCurrentAndTargetValue (value->getTargetValue());
 }
 
-float Lfo::bipolarDraw() noexcept
+// The per-sample state of the oscillator, as a copy held in locals for the length of a block
+// (registers, not memory written back after every sample). Its fields bear the members' names,
+// so that one set of step functions serves both the members and the copy.
+struct Lfo::Running
 {
-    return 2.0f * random.nextFloat() - 1.0f;
-}
-
-float Lfo::levelDraw() noexcept
-{
-    return std::abs (2.0f * random.nextFloat() - 1.0f);
-}
+    float heldRandom, lastSmoothPhase, smoothFrom, smoothTo;
+    float warbleA, warbleB, warbleInFirstHalf, warbleInSecondHalf;
+    float wanderClock, wanderFrom, wanderTo, wanderPosition;
+    float lastOutput, phase, previousPhase, previousExternalPhase;
+};
 
 float Lfo::cycleLookup (float cycles) const noexcept
 {
@@ -109,7 +141,8 @@ float Lfo::cycleLookup (float cycles) const noexcept
     return sineTable[(size_t) ((int) (fraction * (float) tableSize) & (tableSize - 1))];
 }
 
-float Lfo::warbleValue (float p) noexcept
+template <typename State>
+forcedinline float Lfo::warbleValue (State& s, juce::Random& generator, float p) const noexcept
 {
     constexpr float amplitude = 4.0f;
     float q = p + 0.5f;
@@ -117,19 +150,75 @@ float Lfo::warbleValue (float p) noexcept
     if (q < 0.0f)
         q += 1.0f;
 
-    if (warbleInFirstHalf == 0.0f && p <= 0.5f)
-        warbleA = amplitude * (2.0f * random.nextFloat() - 1.0f);
-    if (warbleInSecondHalf == 0.0f && q <= 0.5f)
-        warbleB = amplitude * (2.0f * random.nextFloat() - 1.0f);
-    warbleInFirstHalf = p <= 0.5f ? 1.0f : 0.0f;
-    warbleInSecondHalf = q <= 0.5f ? 1.0f : 0.0f;
+    if (s.warbleInFirstHalf == 0.0f && p <= 0.5f)
+        s.warbleA = amplitude * (2.0f * generator.nextFloat() - 1.0f);
+    if (s.warbleInSecondHalf == 0.0f && q <= 0.5f)
+        s.warbleB = amplitude * (2.0f * generator.nextFloat() - 1.0f);
+    s.warbleInFirstHalf = p <= 0.5f ? 1.0f : 0.0f;
+    s.warbleInSecondHalf = q <= 0.5f ? 1.0f : 0.0f;
 
     const auto windowAt = [this] (float position) {
         const float index = limited ((float) (tableSize - 1) * position, 0.0f, (float) (tableSize - 1));
         return window[(size_t) roundHalfUp (index)];
     };
     const float wA = windowAt (p), wB = windowAt (q);
-    return 0.5f * (warbleA * wA * (2.0f * p - 1.0f) + warbleB * wB * (2.0f * q - 1.0f));
+    return 0.5f * (s.warbleA * wA * (2.0f * p - 1.0f) + s.warbleB * wB * (2.0f * q - 1.0f));
+}
+
+template <typename State>
+forcedinline float Lfo::shapeValue (State& s, juce::Random& generator, int shape, float p, bool wraps) const noexcept
+{
+    switch (shape)
+    {
+        case 1: return 0.5f + 0.5f * cycleLookup (p + 0.25f);
+        case 2: return p;
+        case 3: return 1.0f - p;
+        case 4:
+        {
+            const float m = 2.0f * p - 2.0f * (float) (int) p;
+            return m > 1.0f ? 2.0f - m : m;
+        }
+        case 5: return p > 0.5f ? 1.0f : 0.0f;
+        case 6:
+            if (wraps)
+                s.heldRandom = bipolarDraw (generator);
+            return 0.5f + 0.5f * s.heldRandom;
+        case 7:
+            if (wraps)
+                s.heldRandom = bipolarDraw (generator);
+            return s.heldRandom > 0.0f ? 1.0f : 0.0f;
+        case 8: return 0.5f + 0.5f * cycleLookup (0.36605635f * warbleValue (s, generator, p));
+        case 9:
+        {
+            if (p < s.lastSmoothPhase && wraps)
+            {
+                s.smoothFrom = s.smoothTo;
+                s.smoothTo = levelDraw (generator);
+            }
+            s.lastSmoothPhase = p;
+            const float c = 0.5f * cycleLookup (0.5f * p - 0.25f);
+            return s.smoothFrom * (0.5f - c) + s.smoothTo * (0.5f + c);
+        }
+        default: return 0.0f;
+    }
+}
+
+template <typename State>
+forcedinline float Lfo::wanderValue (State& s, juce::Random& generator) const noexcept
+{
+    s.wanderClock += wanderStep;
+    if (s.wanderClock >= 1.0f)
+    {
+        s.wanderClock -= 1.0f;
+        s.wanderFrom = s.wanderTo;
+        s.wanderTo = bipolarDraw (generator);
+        s.wanderPosition = 0.0f;
+    }
+    else
+    {
+        s.wanderPosition = std::min (s.wanderPosition + wanderStep, 1.0f);
+    }
+    return s.wanderFrom + s.wanderPosition * (s.wanderTo - s.wanderFrom);
 }
 
 float Lfo::getNextValue (int shape, float phaseArgument) noexcept
@@ -137,60 +226,9 @@ float Lfo::getNextValue (int shape, float phaseArgument) noexcept
     const bool external = phaseArgument >= 0.0f && phaseArgument <= 1.0f;
     const float p = external ? phaseArgument : phase;
     const float x0 = external ? previousExternalPhase : previousPhase;
-    const bool wraps = p < x0;
 
-    float v = 0.0f;
-    switch (shape)
-    {
-        case 1: v = 0.5f + 0.5f * cycleLookup (p + 0.25f); break;
-        case 2: v = p; break;
-        case 3: v = 1.0f - p; break;
-        case 4:
-        {
-            const float m = 2.0f * p - 2.0f * (float) (int) p;
-            v = m > 1.0f ? 2.0f - m : m;
-            break;
-        }
-        case 5: v = p > 0.5f ? 1.0f : 0.0f; break;
-        case 6:
-            if (wraps)
-                heldRandom = bipolarDraw();
-            v = 0.5f + 0.5f * heldRandom;
-            break;
-        case 7:
-            if (wraps)
-                heldRandom = bipolarDraw();
-            v = heldRandom > 0.0f ? 1.0f : 0.0f;
-            break;
-        case 8: v = 0.5f + 0.5f * cycleLookup (0.36605635f * warbleValue (p)); break;
-        case 9:
-        {
-            if (p < lastSmoothPhase && wraps)
-            {
-                smoothFrom = smoothTo;
-                smoothTo = levelDraw();
-            }
-            lastSmoothPhase = p;
-            const float c = 0.5f * cycleLookup (0.5f * p - 0.25f);
-            v = smoothFrom * (0.5f - c) + smoothTo * (0.5f + c);
-            break;
-        }
-        default: break;
-    }
-
-    wanderClock += wanderStep;
-    if (wanderClock >= 1.0f)
-    {
-        wanderClock -= 1.0f;
-        wanderFrom = wanderTo;
-        wanderTo = bipolarDraw();
-        wanderPosition = 0.0f;
-    }
-    else
-    {
-        wanderPosition = std::min (wanderPosition + wanderStep, 1.0f);
-    }
-    const float W = wanderFrom + wanderPosition * (wanderTo - wanderFrom);
+    const float v = shapeValue (*this, random, shape, p, p < x0);
+    const float W = wanderValue (*this, random);
 
     const float wanderAmount = wander.getNextValue();
     const float depthPercent = depth.getNextValue();
@@ -207,22 +245,12 @@ float Lfo::getNextValue (int shape, float phaseArgument) noexcept
         offsetInUse = offsetPercent;
         offsetFactor = offsetPercent / 100.0f;
     }
-    // Without wander its term is a zero, which leaves the sum unchanged.
-    float shaped = 2.0f * v - 1.0f;
-    if (wanderAmount != 0.0f)
-        shaped += W * wanderAmount / 150.0f;
-    float out = depthFactor * shaped + offsetFactor;
-
-    if (smoothingAmount > 0.0f)
+    if (smoothingAmount > 0.0f && smoothingAmount != smoothingInUse)
     {
-        if (smoothingAmount != smoothingInUse)
-        {
-            smoothingInUse = smoothingAmount;
-            smoothingFactor = std::exp (-1.0f / (smoothingAmount * 0.002f * sampleRate));
-        }
-        out = out + smoothingFactor * (lastOutput - out);
+        smoothingInUse = smoothingAmount;
+        smoothingFactor = std::exp (-1.0f / (smoothingAmount * 0.002f * sampleRate));
     }
-    lastOutput = out;
+    lastOutput = output (v, W, wanderAmount, depthFactor, offsetFactor, smoothingAmount > 0.0f, smoothingFactor, lastOutput);
 
     if (external)
     {
@@ -231,14 +259,160 @@ float Lfo::getNextValue (int shape, float phaseArgument) noexcept
     else
     {
         previousPhase = phase;
-        phase += rate.getNextValue() / sampleRate;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-        else if (phase < 0.0f)
-            phase = wrappedUp (phase);
+        phase = advanced (phase, rate.getNextValue() / sampleRate);
     }
 
-    return out;
+    return lastOutput;
+}
+
+void Lfo::getNextValues (int shape, float* out, int n) noexcept
+{
+    nextValues<false, false> (shape, nullptr, nullptr, out, n);
+}
+
+void Lfo::getNextValues (int shape, const float* depthPercents, float* out, int n) noexcept
+{
+    nextValues<false, true> (shape, nullptr, depthPercents, out, n);
+}
+
+void Lfo::getNextValuesAt (int shape, const float* phases, float* out, int n) noexcept
+{
+    nextValues<true, false> (shape, phases, nullptr, out, n);
+}
+
+template <bool external, bool depthPerSample>
+void Lfo::nextValues (int shape, const float* phases, const float* depthPercents, float* out, int n) noexcept
+{
+    // While a setting ramps every sample takes its own value of it: then sample by sample.
+    if (wander.isSmoothing() || smoothing.isSmoothing() || offset.isSmoothing() || (! depthPerSample && depth.isSmoothing())
+        || (! external && rate.isSmoothing()))
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            if constexpr (depthPerSample)
+                setDepth (depthPercents[i], true);
+            jassert (! external || (phases[i] >= 0.0f && phases[i] <= 1.0f));
+            out[i] = getNextValue (shape, external ? phases[i] : ownPhase);
+        }
+        return;
+    }
+
+    // A shape known to the compiler leaves only its own arithmetic in the loop.
+    switch (shape)
+    {
+        case 1: nextValuesHeld<1, external, depthPerSample> (phases, depthPercents, out, n); break;
+        case 2: nextValuesHeld<2, external, depthPerSample> (phases, depthPercents, out, n); break;
+        case 3: nextValuesHeld<3, external, depthPerSample> (phases, depthPercents, out, n); break;
+        case 4: nextValuesHeld<4, external, depthPerSample> (phases, depthPercents, out, n); break;
+        case 5: nextValuesHeld<5, external, depthPerSample> (phases, depthPercents, out, n); break;
+        case 6: nextValuesHeld<6, external, depthPerSample> (phases, depthPercents, out, n); break;
+        case 7: nextValuesHeld<7, external, depthPerSample> (phases, depthPercents, out, n); break;
+        case 8: nextValuesHeld<8, external, depthPerSample> (phases, depthPercents, out, n); break;
+        case 9: nextValuesHeld<9, external, depthPerSample> (phases, depthPercents, out, n); break;
+        default: nextValuesHeld<0, external, depthPerSample> (phases, depthPercents, out, n); break;
+    }
+}
+
+template <int shape, bool external, bool depthPerSample>
+void Lfo::nextValuesHeld (const float* phases, const float* depthPercents, float* out, int n) noexcept
+{
+    // No setting ramps: each one's value is its target for the whole block, and the cached
+    // quotients are those getNextValue would compute on the first sample.
+    const float wanderAmount = wander.getTargetValue();
+    const float offsetPercent = offset.getTargetValue();
+    const float smoothingAmount = smoothing.getTargetValue();
+    if (offsetPercent != offsetInUse)
+    {
+        offsetInUse = offsetPercent;
+        offsetFactor = offsetPercent / 100.0f;
+    }
+    const bool smoothed = smoothingAmount > 0.0f;
+    if (smoothed && smoothingAmount != smoothingInUse)
+    {
+        smoothingInUse = smoothingAmount;
+        smoothingFactor = std::exp (-1.0f / (smoothingAmount * 0.002f * sampleRate));
+    }
+    float depthPercent = depth.getTargetValue();
+    float depthNow = depthInUse, depthScale = depthFactor;
+    if (! depthPerSample && depthPercent != depthNow)
+    {
+        depthNow = depthPercent;
+        depthScale = depthPercent / 100.0f;
+    }
+    const float offsetScale = offsetFactor, pole = smoothingFactor;
+    const float increment = external ? 0.0f : rate.getTargetValue() / sampleRate;
+
+    Running s { heldRandom,  lastSmoothPhase, smoothFrom,     smoothTo,  warbleA, warbleB,       warbleInFirstHalf,
+                warbleInSecondHalf, wanderClock, wanderFrom, wanderTo, wanderPosition, lastOutput, phase,
+                previousPhase, previousExternalPhase };
+    // The generator apart from the rest: its draws take its address, which would keep the
+    // whole copy in memory.
+    juce::Random generator = random;
+
+    for (int i = 0; i < n; ++i)
+    {
+        float p, x0;
+        if constexpr (external)
+        {
+            jassert (phases[i] >= 0.0f && phases[i] <= 1.0f);
+            p = phases[i];
+            x0 = s.previousExternalPhase;
+        }
+        else
+        {
+            p = s.phase;
+            x0 = s.previousPhase;
+        }
+
+        const float v = shapeValue (s, generator, shape, p, p < x0);
+        const float W = wanderValue (s, generator);
+
+        if constexpr (depthPerSample)
+        {
+            depthPercent = limited (depthPercents[i], 0.0f, 100.0f);
+            if (depthPercent != depthNow)
+            {
+                depthNow = depthPercent;
+                depthScale = depthPercent / 100.0f;
+            }
+        }
+        s.lastOutput = output (v, W, wanderAmount, depthScale, offsetScale, smoothed, pole, s.lastOutput);
+        out[i] = s.lastOutput;
+
+        if constexpr (external)
+        {
+            s.previousExternalPhase = p;
+        }
+        else
+        {
+            s.previousPhase = s.phase;
+            s.phase = advanced (s.phase, increment);
+        }
+    }
+
+    if constexpr (depthPerSample)
+        if (n > 0)
+            depth.setCurrentAndTargetValue (depthPercent);
+    depthInUse = depthNow;
+    depthFactor = depthScale;
+
+    heldRandom = s.heldRandom;
+    lastSmoothPhase = s.lastSmoothPhase;
+    smoothFrom = s.smoothFrom;
+    smoothTo = s.smoothTo;
+    warbleA = s.warbleA;
+    warbleB = s.warbleB;
+    warbleInFirstHalf = s.warbleInFirstHalf;
+    warbleInSecondHalf = s.warbleInSecondHalf;
+    wanderClock = s.wanderClock;
+    wanderFrom = s.wanderFrom;
+    wanderTo = s.wanderTo;
+    wanderPosition = s.wanderPosition;
+    lastOutput = s.lastOutput;
+    phase = s.phase;
+    previousPhase = s.previousPhase;
+    previousExternalPhase = s.previousExternalPhase;
+    random = generator;
 }
 
 void Lfo::setRate (float hz, bool immediately) noexcept

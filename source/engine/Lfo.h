@@ -45,6 +45,18 @@ public:
         any other value (pass ownPhase) uses and advances the own phase. */
     float getNextValue (int shape, float phaseArgument) noexcept;
 
+    /** n outputs on the own phase: the values, state and random draws of n calls of
+        getNextValue (shape, ownPhase) in a row, with the state held in locals for the block. */
+    void getNextValues (int shape, float* out, int n) noexcept;
+
+    /** The same, the depth set at once to depthPercents[i] (limited as setDepth limits it)
+        before sample i: for an owner that drives the depth sample by sample. */
+    void getNextValues (int shape, const float* depthPercents, float* out, int n) noexcept;
+
+    /** n outputs on the external phases phases[0..n-1], each in 0..1: as n calls of
+        getNextValue (shape, phases[i]). */
+    void getNextValuesAt (int shape, const float* phases, float* out, int n) noexcept;
+
     /** Own phase speed in Hz, not limited; a negative rate runs the own phase backwards. Limit:
         |hz| < the sample rate; beyond it the own phase leaves 0..1 (asserted in debug builds,
         never passed by the owners). The random shapes still take a decreasing phase for a
@@ -60,10 +72,18 @@ public:
     void setOffset (float percent, bool immediately) noexcept;
 
 private:
-    float bipolarDraw() noexcept;
-    float levelDraw() noexcept;
+    struct Running;
+    template <typename State>
+    float shapeValue (State& s, juce::Random& generator, int shape, float p, bool wraps) const noexcept;
+    template <typename State>
+    float wanderValue (State& s, juce::Random& generator) const noexcept;
+    template <typename State>
+    float warbleValue (State& s, juce::Random& generator, float p) const noexcept;
     float cycleLookup (float cycles) const noexcept;
-    float warbleValue (float p) noexcept;
+    template <bool external, bool depthPerSample>
+    void nextValues (int shape, const float* phases, const float* depthPercents, float* out, int n) noexcept;
+    template <int shape, bool external, bool depthPerSample>
+    void nextValuesHeld (const float* phases, const float* depthPercents, float* out, int n) noexcept;
 
     float heldRandom = 0.0f;
     float lastSmoothPhase = 0.0f;

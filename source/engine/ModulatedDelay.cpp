@@ -1,6 +1,8 @@
 #include "engine/ModulatedDelay.h"
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 ModulatedDelay::ModulatedDelay() = default;
 
@@ -46,7 +48,7 @@ void ModulatedDelay::reset() noexcept
             line.reset();
 }
 
-void ModulatedDelay::process (juce::AudioBuffer<float>& buffer, int shape) noexcept
+void ModulatedDelay::processReference (juce::AudioBuffer<float>& buffer, int shape) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     jassert ((size_t) numChannels <= stage1Lines.size());
@@ -91,6 +93,109 @@ void ModulatedDelay::process (juce::AudioBuffer<float>& buffer, int shape) noexc
             }
 
             channels[c][i] = x;
+        }
+    }
+}
+
+/** One stretch of the block: each sample's stage values and depths in samples. */
+struct ModulatedDelay::Chunk
+{
+    float w1[chunkLength], w2[chunkLength], D1[chunkLength], D2[chunkLength];
+};
+
+void ModulatedDelay::fillChunk (Chunk& chunk, int numSamples, int shape) noexcept
+{
+    if (lfo1Rate.isSmoothing() || lfo2Rate.isSmoothing())
+    {
+        // The oscillators' rates move sample by sample: each oscillator's own ramp is retargeted
+        // before each of its samples.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            lfo1.setRate (lfo1Rate.getNextValue(), false);
+            lfo2.setRate (lfo2Rate.getNextValue(), false);
+            chunk.w1[i] = stage1Enabled ? 0.5f + 0.5f * lfo1.getNextValue (shape, Lfo::ownPhase) : 0.0f;
+            chunk.w2[i] = stage2Enabled ? 0.5f + 0.5f * lfo2.getNextValue (shape, Lfo::ownPhase) : 0.0f;
+        }
+    }
+    else
+    {
+        // The same target every sample: only the first setRate can change anything.
+        lfo1.setRate (lfo1Rate.getTargetValue(), false);
+        lfo2.setRate (lfo2Rate.getTargetValue(), false);
+        for (auto [enabled, lfo, w] : { std::tuple (stage1Enabled, &lfo1, chunk.w1), std::tuple (stage2Enabled, &lfo2, chunk.w2) })
+        {
+            if (! enabled)
+                continue;
+            lfo->getNextValues (shape, w, numSamples);
+            for (int i = 0; i < numSamples; ++i)
+                w[i] = 0.5f + 0.5f * w[i];
+        }
+    }
+
+    for (auto [depth, D] : { std::pair (&depth1Ms, chunk.D1), std::pair (&depth2Ms, chunk.D2) })
+        for (int i = 0; i < numSamples; ++i)
+            D[i] = depth->getNextValue() * 0.001f * sampleRate;
+}
+
+template <bool stage1, bool stage2, bool mirror>
+void ModulatedDelay::runLines (float* samples, size_t channel, const Chunk& chunk, int numSamples) noexcept
+{
+    auto line1 = stage1Lines[channel].cursor();
+    auto line2 = stage2Lines[channel].cursor();
+    const float limit1 = (float) stage1Lines[channel].getMaximumDelayInSamples();
+    const float limit2 = (float) stage2Lines[channel].getMaximumDelayInSamples();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float x = samples[i];
+        if constexpr (stage1)
+        {
+            const float w1 = chunk.w1[i];
+            line1.push (x);
+            x = line1.pop (juce::jlimit (0.0f, limit1, 0.5f * chunk.D1[i] * (1.0f + (mirror ? 1.0f - w1 : w1))));
+        }
+        if constexpr (stage2)
+        {
+            const float w2 = chunk.w2[i];
+            line2.push (x);
+            x = line2.pop (juce::jlimit (0.0f, limit2, 0.5f * chunk.D2[i] * (1.0f + (mirror ? 1.0f - w2 : w2))));
+        }
+        samples[i] = x;
+    }
+
+    stage1Lines[channel].take (line1);
+    stage2Lines[channel].take (line2);
+}
+
+void ModulatedDelay::process (juce::AudioBuffer<float>& buffer, int shape) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    jassert ((size_t) numChannels <= stage1Lines.size());
+    const juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    float* const* channels = buffer.getArrayOfWritePointers();
+    const bool mirrored = mirrorRight && numChannels > 1;
+
+    // A chunk at a time: first both oscillators and the depths over the chunk, then each
+    // channel through its lines with the positions in registers. The channels share nothing
+    // but those values, so the order of the work does not change a sample.
+    Chunk chunk;
+    for (int start = 0; start < n; start += chunkLength)
+    {
+        const int m = std::min (chunkLength, n - start);
+        fillChunk (chunk, m, shape);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* samples = channels[c] + start;
+            const auto ch = (size_t) c;
+            const bool mirror = mirrored && c == 1;
+            if (stage1Enabled && stage2Enabled)
+                mirror ? runLines<true, true, true> (samples, ch, chunk, m) : runLines<true, true, false> (samples, ch, chunk, m);
+            else if (stage1Enabled)
+                mirror ? runLines<true, false, true> (samples, ch, chunk, m) : runLines<true, false, false> (samples, ch, chunk, m);
+            else if (stage2Enabled)
+                mirror ? runLines<false, true, true> (samples, ch, chunk, m) : runLines<false, true, false> (samples, ch, chunk, m);
         }
     }
 }

@@ -34,6 +34,10 @@ public:
     /** Every channel of the block in place; shape is the Lfo shape of both oscillators. */
     void process (juce::AudioBuffer<float>& buffer, int shape) noexcept;
 
+    /** The straightforward form of process, one sample at a time through the members: kept as
+        the reference that process must match bit for bit. */
+    void processReference (juce::AudioBuffer<float>& buffer, int shape) noexcept;
+
     Lfo lfo1;
     Lfo lfo2;
     std::vector<RingDelay> stage1Lines;
@@ -48,4 +52,11 @@ public:
     juce::SmoothedValue<float> depth1Ms { 0.0f };
     juce::SmoothedValue<float> lfo2Rate { 0.0f };
     juce::SmoothedValue<float> depth2Ms { 0.0f };
+
+private:
+    static constexpr int chunkLength = 64;
+    struct Chunk;
+    void fillChunk (Chunk& chunk, int numSamples, int shape) noexcept;
+    template <bool stage1, bool stage2, bool mirror>
+    void runLines (float* samples, size_t channel, const Chunk& chunk, int numSamples) noexcept;
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -176,13 +177,7 @@ void ModulatedFilterUnit::preFilterBlock (float* const* channels, int numChannel
 
     if (numChannels == 2)
     {
-        float* l = channels[0];
-        float* r = channels[1];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            l[i] = Cascade::processSample (k, left, l[i]);
-            r[i] = Cascade::processSample (k, right, r[i]);
-        }
+        Cascade::processStereo (k, left, right, channels[0], channels[1], numSamples);
     }
     else if (numChannels == 1)
     {
@@ -210,15 +205,34 @@ void ModulatedFilterUnit::processSamples (float* const* channels, int numChannel
 template <bool preFiltered, int numChannels>
 void ModulatedFilterUnit::processSamples (float* const* channels, int numSamples) noexcept
 {
+#if VOSTREL_STEREO_PAIR_SSE2
+    // The bank states in registers for the block (a channel count known to the compiler).
+    using State = std::conditional_t<numChannels == 0, ComplexModeBank::ModeValues, ComplexModeBank::Lanes>;
+    const auto load = [] (const ComplexModeBank::ModeValues& v) {
+        if constexpr (numChannels == 0)
+            return v;
+        else
+            return ComplexModeBank::load (v);
+    };
+    const auto store = [] (const State& from, ComplexModeBank::ModeValues& to) {
+        if constexpr (numChannels == 0)
+            to = from;
+        else
+            ComplexModeBank::store (from, to);
+    };
+#else
     using State = ComplexModeBank::ModeValues;
-    State stepState[2], inputState[2];
+    const auto load = [] (const State& v) { return v; };
+    const auto store = [] (const State& from, State& to) { to = from; };
+#endif
+    State stepState[2] {}, inputState[2] {};
     float phaseOf[2] {}, held[2] {}, previous[2] {};
     PreFilterCascade<numPreFilters>::ChannelState sections[2] { cascade.state[0], cascade.state[1] };
     for (int c = 0; c < numChannels; ++c)
     {
         const auto ch = (size_t) c;
-        stepState[c] = stepBanks[ch].state;
-        inputState[c] = inputBanks[ch].state;
+        stepState[c] = load (stepBanks[ch].state);
+        inputState[c] = load (inputBanks[ch].state);
         phaseOf[c] = phase[ch];
         held[c] = heldValue[ch];
         previous[c] = previousInput[ch];
@@ -298,8 +312,8 @@ void ModulatedFilterUnit::processSamples (float* const* channels, int numSamples
     for (int c = 0; c < numChannels; ++c)
     {
         const auto ch = (size_t) c;
-        stepBanks[ch].state = stepState[c];
-        inputBanks[ch].state = inputState[c];
+        store (stepState[c], stepBanks[ch].state);
+        store (inputState[c], inputBanks[ch].state);
         phase[ch] = phaseOf[c];
         heldValue[ch] = held[c];
         previousInput[ch] = previous[c];

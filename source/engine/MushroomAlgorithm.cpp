@@ -1,8 +1,11 @@
 #include "engine/MushroomAlgorithm.h"
 
+#include "engine/NyquistGuard.h"
 #include "foundation/dsp/Decibels.h"
 #include "foundation/dsp/FastDecibels.h"
+#include "foundation/dsp/StereoBiquad.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -37,7 +40,8 @@ MushroomAlgorithm::Stage::Stage (const Settings& s) noexcept
     : delayEnabled (s.delayEnabled), mirrorRight (s.mirrorRight), gainDb (s.gainDb), widthSetting (s.widthSetting),
       peakHz (s.peakHz), peakQ (s.peakQ), peakGainDb (s.peakGainDb), peak2Hz (s.peak2Hz), peak2Q (s.peak2Q),
       peak2GainDb (s.peak2GainDb), shelfHz (s.shelfHz), shelfQ (s.shelfQ), shelfGainDb (s.shelfGainDb),
-      delayDepth1Ms (s.delayDepth1Ms), delayDepth2Ms (s.delayDepth2Ms)
+      delayDepth1Ms (s.delayDepth1Ms), delayDepth2Ms (s.delayDepth2Ms), peakHzInUse (s.peakHz), peak2HzInUse (s.peak2Hz),
+      shelfHzInUse (s.shelfHz)
 {
 }
 
@@ -48,12 +52,17 @@ void MushroomAlgorithm::Stage::setSeed (std::int64_t seed) noexcept
 
 void MushroomAlgorithm::Stage::prepare (int sampleRate, int blockSize, int numChannels)
 {
+    // At low sample rates some corners lie at or above Nyquist, where the designs are unstable:
+    // they are held under it there (unchanged where they lie below).
+    peakHzInUse = KorvaMini::holdBelowNyquist (peakHz, (double) sampleRate);
+    peak2HzInUse = KorvaMini::holdBelowNyquist (peak2Hz, (double) sampleRate);
+    shelfHzInUse = KorvaMini::holdBelowNyquist (shelfHz, (double) sampleRate);
     peak.prepare ((float) sampleRate);
-    peak.setParameters (peakHz, peakQ, 0.0f);
+    peak.setParameters (peakHzInUse, peakQ, 0.0f);
     peak2.prepare ((float) sampleRate);
-    peak2.setParameters (peak2Hz, peak2Q, 0.0f);
+    peak2.setParameters (peak2HzInUse, peak2Q, 0.0f);
     shelf.prepare ((float) sampleRate);
-    shelf.setParameters (shelfHz, shelfQ, 0.0f);
+    shelf.setParameters (shelfHzInUse, shelfQ, 0.0f);
 
     if (delayEnabled)
     {
@@ -90,6 +99,73 @@ void MushroomAlgorithm::Stage::reset() noexcept
     lastGainAmount = -1.0f;
 }
 
+void MushroomAlgorithm::Stage::setEqualisers (float a) noexcept
+{
+    peak.setParameters (peakHzInUse, peakQ, a * peakGainDb);
+    if (peak2GainDb > 0.0f)
+        peak2.setParameters (peak2HzInUse, peak2Q, a * peak2GainDb);
+    shelf.setParameters (shelfHzInUse, shelfQ, a * shelfGainDb);
+    lastEqAmount = a;
+}
+
+void MushroomAlgorithm::Stage::equalise (float* left, float* right, const float* amount, int n) noexcept
+{
+    const bool peak2Active = peak2GainDb > 0.01f;
+    for (int i = 0; i < n;)
+    {
+        if (amount[i] != lastEqAmount)
+        {
+            // The amount moves: new coefficients for this sample, one channel at a time.
+            setEqualisers (amount[i]);
+            float l = peak.processSample (left[i], 0);
+            float r = peak.processSample (right[i], 1);
+            if (peak2Active)
+            {
+                l = peak2.processSample (l, 0);
+                r = peak2.processSample (r, 1);
+            }
+            left[i] = shelf.processSample (l, 0);
+            right[i] = shelf.processSample (r, 1);
+            ++i;
+            continue;
+        }
+
+        // A stretch of unchanged amount: both channels in one register through each section.
+        int end = i + 1;
+        while (end < n && amount[end] == lastEqAmount)
+            ++end;
+        using Pair = Vostrel::FloatPair;
+        Vostrel::StereoBiquad<float> first (peak), second (peak2), third (shelf);
+        if (peak2Active)
+            for (; i < end; ++i)
+                third.process (second.process (first.process (Pair::load (left + i, right + i)))).store (left + i, right + i);
+        else
+            for (; i < end; ++i)
+                third.process (first.process (Pair::load (left + i, right + i))).store (left + i, right + i);
+        first.storeState (peak);
+        second.storeState (peak2);
+        third.storeState (shelf);
+    }
+}
+
+void MushroomAlgorithm::Stage::applyGain (float* left, float* right, const float* amount, int n) noexcept
+{
+    for (int i = 0; i < n;)
+    {
+        if (amount[i] != lastGainAmount)
+        {
+            stageGain = Vostrel::decibelsToGain (amount[i] * gainDb);
+            lastGainAmount = amount[i];
+        }
+        const float gain = stageGain;
+        for (; i < n && amount[i] == lastGainAmount; ++i)
+        {
+            left[i] *= gain;
+            right[i] *= gain;
+        }
+    }
+}
+
 void MushroomAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
 {
     const int n = buffer.getNumSamples();
@@ -104,18 +180,37 @@ void MushroomAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const 
         delay.process (buffer, cosineShape);
     }
 
+    equalise (left, right, amount, n);
+
+    if (widthSetting < 1.0f)
+    {
+        stereoWidth.setWidth (1.0f + (widthSetting - 1.0f) * amountShare);
+        stereoWidth.process (buffer);
+    }
+
+    applyGain (left, right, amount, n);
+}
+
+void MushroomAlgorithm::Stage::processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
+{
+    const int n = buffer.getNumSamples();
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    const float* amount = amounts.getReadPointer (0);
+
+    if (delayEnabled)
+    {
+        delay.depth1Ms.setTargetValue (depthShare * delayDepth1Ms);
+        delay.depth2Ms.setTargetValue (depthShare * delayDepth2Ms);
+        delay.processReference (buffer, cosineShape);
+    }
+
     const bool peak2Active = peak2GainDb > 0.01f;
     for (int i = 0; i < n; ++i)
     {
         const float a = amount[i];
         if (a != lastEqAmount)
-        {
-            peak.setParameters (peakHz, peakQ, a * peakGainDb);
-            if (peak2GainDb > 0.0f)
-                peak2.setParameters (peak2Hz, peak2Q, a * peak2GainDb);
-            shelf.setParameters (shelfHz, shelfQ, a * shelfGainDb);
-            lastEqAmount = a;
-        }
+            setEqualisers (a);
 
         float l = peak.processSample (left[i], 0);
         float r = peak.processSample (right[i], 1);
@@ -246,7 +341,7 @@ void MushroomAlgorithm::setSeed (std::int64_t seed) noexcept
     reducer.setSeed (next);
 }
 
-void MushroomAlgorithm::modulateLevels (float* left, float* right, int numSamples) noexcept
+void MushroomAlgorithm::modulateLevelsReference (float* left, float* right, int numSamples) noexcept
 {
     float* amount = amountBuffer.getWritePointer (0);
     float* depth = depthBuffer.getWritePointer (0);
@@ -296,7 +391,7 @@ void MushroomAlgorithm::setReducerTargets (float x) noexcept
     reducer.setJitter (2.0f * x < 0.0f ? 0.03f : 0.03f + 0.3f * juce::jmin (1.0f, 2.0f * x), false);
 }
 
-void MushroomAlgorithm::shapeAndHighPass (float* left, float* right, int numSamples) noexcept
+void MushroomAlgorithm::shapeAndHighPassReference (float* left, float* right, int numSamples) noexcept
 {
     const float* amount = amountBuffer.getReadPointer (0);
 
@@ -304,13 +399,7 @@ void MushroomAlgorithm::shapeAndHighPass (float* left, float* right, int numSamp
     {
         const float a = amount[i];
         if (a != lastShaperAmount)
-        {
-            shaperRoot = std::sqrt (a);
-            // 5 x 17^(a^(1/4)) Hz: 5 Hz at amount 0, 85 Hz at amount 1
-            const float hz = 5.0f * std::exp2 (4.087462902069092f * std::sqrt (shaperRoot));
-            outputHighPass.setParameters ((double) hz, (double) 0.79f, 0.0);
-            lastShaperAmount = a;
-        }
+            setShaper (a);
 
         const float k = 0.35f * shaperRoot;
         const float l = left[i] + k * left[i] * left[i];
@@ -319,6 +408,101 @@ void MushroomAlgorithm::shapeAndHighPass (float* left, float* right, int numSamp
         right[i] = (float) outputHighPass.processSample ((double) r, 1);
     }
 }
+
+void MushroomAlgorithm::setShaper (float a) noexcept
+{
+    shaperRoot = std::sqrt (a);
+    // 5 x 17^(a^(1/4)) Hz: 5 Hz at amount 0, 85 Hz at amount 1
+    const float hz = 5.0f * std::exp2 (4.087462902069092f * std::sqrt (shaperRoot));
+    outputHighPass.setParameters ((double) hz, (double) 0.79f, 0.0);
+    lastShaperAmount = a;
+}
+
+void MushroomAlgorithm::shapeAndHighPass (float* left, float* right, int numSamples) noexcept
+{
+    const float* amount = amountBuffer.getReadPointer (0);
+    using Pair = Vostrel::FloatPair;
+    using Wide = Vostrel::DoublePair;
+
+    for (int i = 0; i < numSamples;)
+    {
+        if (amount[i] != lastShaperAmount)
+        {
+            setShaper (amount[i]);
+            const float k = 0.35f * shaperRoot;
+            const float l = left[i] + k * left[i] * left[i];
+            const float r = right[i] + k * right[i] * right[i];
+            left[i] = (float) outputHighPass.processSample ((double) l, 0);
+            right[i] = (float) outputHighPass.processSample ((double) r, 1);
+            ++i;
+            continue;
+        }
+
+        // A stretch of unchanged amount: fixed factor and coefficients, both channels at once.
+        const auto k = Pair::broadcast (0.35f * shaperRoot);
+        Vostrel::StereoBiquad<double> highPass (outputHighPass);
+        for (; i < numSamples && amount[i] == lastShaperAmount; ++i)
+        {
+            const auto x = Pair::load (left + i, right + i);
+            highPass.process (Wide::widen (x + k * x * x)).narrow().store (left + i, right + i);
+        }
+        highPass.storeState (outputHighPass);
+    }
+}
+
+void MushroomAlgorithm::modulateLevels (float* left, float* right, int numSamples) noexcept
+{
+    float* amount = amountBuffer.getWritePointer (0);
+    float* depth = depthBuffer.getWritePointer (0);
+
+    // The ramps as local copies: stores into the buffers cannot touch them, so they stay in
+    // registers for the block.
+    auto amountRamp = amountSmoother, depthRamp = depthSmoother, tremoloRamp = tremoloDepth;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        amount[i] = amountRamp.getNextValue();
+        depth[i] = depthRamp.getNextValue();
+    }
+
+    // Each oscillator a stretch at a time (they share no state), then the gains sample by sample.
+    constexpr int stretch = 64;
+    float b[stretch], t[stretch], c[stretch], e[stretch], f[stretch], r[stretch], levelDepth[stretch], g[stretch];
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const int m = std::min (stretch, numSamples - start);
+        tremoloDepthLfo.getNextValues (warbleShape, b, m);
+        tremoloLfo.getNextValues (cosineShape, t, m);
+        levelDepthLfo.getNextValues (warbleShape, c, m);
+        leftLevelLfo.getNextValues (warbleShape, e, m);
+        rightLevelLfo.getNextValues (warbleShape, f, m);
+        levelRateLfo.getNextValues (warbleShape, r, m);
+
+        if (start == 0)
+            levelLfo.setRate (4.0f + 14.0f * r[0], true);
+        for (int i = 0; i < m; ++i)
+            levelDepth[i] = juce::jlimit (80.0f, 100.0f, 90.0f + 10.0f * c[i]);
+        levelLfo.getNextValues (warbleShape, levelDepth, g, m);
+
+        float* l = left + start;
+        float* rr = right + start;
+        const float* d = depth + start;
+        for (int i = 0; i < m; ++i)
+        {
+            tremoloRamp.setTargetValue (std::abs (d[i]) * 3.1f * (0.05f * b[i] + 0.07f));
+            const float tremolo = 1.0f - tremoloRamp.getNextValue() * (0.5f + 0.5f * t[i]);
+            const float g1 = fastDecibelsToGain (d[i] * (g[i] - 1.0f));
+            const float g2 = fastDecibelsToGain (1.5f * e[i] * d[i]);
+            const float g3 = fastDecibelsToGain (1.5f * f[i] * d[i]);
+            l[i] = l[i] * tremolo * g1 * g2;
+            rr[i] = rr[i] * tremolo * g1 * g3;
+        }
+    }
+
+    amountSmoother = amountRamp;
+    depthSmoother = depthRamp;
+    tremoloDepth = tremoloRamp;
+}
+
 
 void MushroomAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
 {
@@ -337,4 +521,23 @@ void MushroomAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
     stages[2].process (buffer, amountBuffer);
     shapeAndHighPass (left, right, n);
     stages[3].process (buffer, amountBuffer);
+}
+
+void MushroomAlgorithm::processReference (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    jassert (n <= amountBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+
+    const float x = amountSmoother.getTargetValue();
+    modulateLevelsReference (left, right, n);
+    setReducerTargets (x);
+
+    stages[0].processReference (buffer, amountBuffer);
+    reducer.processReference (buffer);
+    stages[1].processReference (buffer, amountBuffer);
+    stages[2].processReference (buffer, amountBuffer);
+    shapeAndHighPassReference (left, right, n);
+    stages[3].processReference (buffer, amountBuffer);
 }

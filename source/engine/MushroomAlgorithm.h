@@ -48,7 +48,15 @@ public:
         /** Processes channels 0 and 1 in place; channel 0 of amounts holds each sample's amount. */
         void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept;
 
+        /** The straightforward form of process, kept as the reference that process must match
+            bit for bit. */
+        void processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept;
+
     private:
+        void setEqualisers (float amount) noexcept;
+        void equalise (float* left, float* right, const float* amount, int numSamples) noexcept;
+        void applyGain (float* left, float* right, const float* amount, int numSamples) noexcept;
+
         bool delayEnabled, mirrorRight;
         float gainDb, widthSetting;
         float peakHz, peakQ, peakGainDb;
@@ -64,6 +72,7 @@ public:
         float lastEqAmount = -1.0f;
         float lastGainAmount = -1.0f;
         float stageGain = 1.0f;
+        float peakHzInUse, peak2HzInUse, shelfHzInUse; // the corners, held under Nyquist
     };
 
     MushroomAlgorithm();
@@ -74,6 +83,11 @@ public:
     void setModulationDepth (float depth) noexcept;
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    /** The straightforward form of process, one sample at a time through every member and the
+        units' own reference forms: kept as the reference that process must match bit for bit.
+        An algorithm runs one of the two (the reducer keeps a pre-filter state for each). */
+    void processReference (juce::AudioBuffer<float>& buffer) noexcept;
+
     /** Seeds the random sources (every oscillator and the reducer's jitter), for reproducible
         tests; production code leaves them randomly seeded. */
     void setSeed (std::int64_t seed) noexcept;
@@ -82,8 +96,11 @@ public:
 
 private:
     void modulateLevels (float* left, float* right, int numSamples) noexcept;
+    void modulateLevelsReference (float* left, float* right, int numSamples) noexcept;
     void setReducerTargets (float amountTarget) noexcept;
+    void setShaper (float amount) noexcept;
     void shapeAndHighPass (float* left, float* right, int numSamples) noexcept;
+    void shapeAndHighPassReference (float* left, float* right, int numSamples) noexcept;
 
     std::array<Stage, 4> stages;
     juce::AudioBuffer<float> amountBuffer, depthBuffer;

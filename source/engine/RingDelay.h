@@ -9,6 +9,39 @@
 class RingDelay
 {
 public:
+    /** The storage and positions of a line as a value, for a loop to keep in registers over a
+        block: the same pushes and pops as the line's own. Taken with cursor, handed back with
+        take. */
+    struct Cursor
+    {
+        float* samples;
+        int size;
+        int writePosition, readPosition;
+
+        void push (float x) noexcept
+        {
+            samples[writePosition] = x;
+            writePosition = writePosition == 0 ? size - 1 : writePosition - 1;
+        }
+
+        float pop (float delayInSamples) noexcept
+        {
+            const float delay = std::clamp (delayInSamples, 0.0f, (float) (size - 1));
+            const int whole = (int) delay; // the floor: delay is not negative
+            const float fraction = delay - (float) whole;
+
+            int first = readPosition + whole;
+            if (first >= size)
+                first -= size;
+            const int second = first + 1 < size ? first + 1 : 0;
+
+            const float a = samples[first];
+            const float b = samples[second];
+            readPosition = readPosition == 0 ? size - 1 : readPosition - 1;
+            return a + fraction * (b - a);
+        }
+    };
+
     /** Room for delays of 0..maximumDelay samples (at least 3); ends with reset. */
     void prepare (int maximumDelay)
     {
@@ -27,26 +60,26 @@ public:
 
     void pushSample (float x) noexcept
     {
-        buffer[(size_t) writePosition] = x;
-        writePosition = writePosition == 0 ? size - 1 : writePosition - 1;
+        auto c = cursor();
+        c.push (x);
+        take (c);
     }
 
     /** The sample delayInSamples (held to 0..maximum) behind the latest push; moves on by one. */
     float popSample (float delayInSamples) noexcept
     {
-        const float delay = std::clamp (delayInSamples, 0.0f, (float) (size - 1));
-        const int whole = (int) delay; // the floor: delay is not negative
-        const float fraction = delay - (float) whole;
+        auto c = cursor();
+        const float y = c.pop (delayInSamples);
+        take (c);
+        return y;
+    }
 
-        int first = readPosition + whole;
-        if (first >= size)
-            first -= size;
-        const int second = first + 1 < size ? first + 1 : 0;
+    Cursor cursor() noexcept { return { buffer.data(), size, writePosition, readPosition }; }
 
-        const float a = buffer[(size_t) first];
-        const float b = buffer[(size_t) second];
-        readPosition = readPosition == 0 ? size - 1 : readPosition - 1;
-        return a + fraction * (b - a);
+    void take (const Cursor& c) noexcept
+    {
+        writePosition = c.writePosition;
+        readPosition = c.readPosition;
     }
 
 private:

@@ -130,4 +130,80 @@ INSTANTIATE_TEST_SUITE_P (Engine, BuildingBlock, ::testing::Range<size_t> (0, 5)
                                       ch = '_';
                               return name;
                           });
+
+/** A unit run through process or through its straightforward processReference, with settings
+    that change between blocks (the same in both runs) so that both the steady and the ramping
+    paths run. */
+struct FastPathCase
+{
+    const char* name;
+    std::function<BlockProcessor (bool reference)> make;
+};
+
+const std::vector<FastPathCase>& fastPathCases()
+{
+    static const std::vector<FastPathCase> all {
+        { "FilteredModulatedDelay",
+          [] (bool reference) {
+              auto u = chorus();
+              return BlockProcessor ([u, reference, block = 0] (juce::AudioBuffer<float>& b) mutable {
+                  if (block % 9 == 0)
+                      u->setMix (block % 18 == 0 ? 0.3f : 1.0f, false);
+                  if (block == 31)
+                      u->reset();
+                  ++block;
+                  reference ? u->processReference (b) : u->process (b);
+              });
+          } },
+        { "ModulatedDelay",
+          [] (bool reference) {
+              auto u = vibrato();
+              return BlockProcessor ([u, reference, block = 0] (juce::AudioBuffer<float>& b) mutable {
+                  if (block % 10 == 0)
+                      u->lfo1Rate.setTargetValue (block % 20 == 0 ? 5.0f : 0.4f);
+                  if (block % 13 == 0)
+                      u->depth2Ms.setTargetValue (block % 26 == 0 ? 2.0f : 9.0f);
+                  u->stage1Enabled = block < 25 || block > 35;
+                  u->stage2Enabled = block < 45 || block > 50;
+                  if (block == 60)
+                      u->reset();
+                  ++block;
+                  reference ? u->processReference (b, 1) : u->process (b, 1);
+              });
+          } },
+        { "ModulatedDelay shape 8, not mirrored",
+          [] (bool reference) {
+              auto u = vibrato();
+              u->mirrorRight = false;
+              return BlockProcessor ([u, reference] (juce::AudioBuffer<float>& b) { reference ? u->processReference (b, 8) : u->process (b, 8); });
+          } },
+    };
+    return all;
+}
+
+class BuildingBlockFastPath : public ::testing::TestWithParam<size_t>
+{
+};
+
+TEST_P (BuildingBlockFastPath, EqualsTheStraightforwardFormBitForBit)
+{
+    const auto& c = fastPathCases()[GetParam()];
+    const auto seed = testSeed();
+    const auto input = stereoNoise (40000, seed);
+    const std::vector<int> sizes { 512, 37, 300, 1, 129, 64, 65, 2000 };
+    const auto expected = processInBlocks (input, sizes, c.make (true));
+    const auto output = processInBlocks (input, sizes, c.make (false));
+    EXPECT_EQ (output.left, expected.left) << c.name;
+    EXPECT_EQ (output.right, expected.right) << c.name;
+    EXPECT_GT (maxDifference (expected, input), 1.0e-3f) << c.name << " must change the signal";
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, BuildingBlockFastPath, ::testing::Range<size_t> (0, 3),
+                          [] (const auto& testInfo) {
+                              std::string name = fastPathCases()[testInfo.param].name;
+                              for (auto& ch : name)
+                                  if (! std::isalnum ((unsigned char) ch))
+                                      ch = '_';
+                              return name;
+                          });
 } // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -428,4 +429,147 @@ TEST (Lfo, SettingsRampOverFiftyMillisecondsAfterPrepareAndJumpBefore)
     EXPECT_FLOAT_EQ (unprepared.getNextValue (2, Lfo::ownPhase), -0.5f);
     EXPECT_NEAR (unprepared.getNextValue (2, Lfo::ownPhase), 0.5f * (2.0f * 0.01f - 1.0f), 1.0e-6f);
 }
+
+enum class BlockMode
+{
+    ownPhase,
+    depthPerSample,
+    externalPhase
+};
+
+struct BlockCase
+{
+    const char* name;
+    int shape;
+    BlockMode mode;
+    std::function<void (Lfo&)> configure;         // after prepare
+    std::function<void (Lfo&, int block)> perBlock; // between blocks, the same in both runs
+};
+
+void PrintTo (const BlockCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LfoBlocks : public ::testing::TestWithParam<BlockCase>
+{
+};
+
+// The block calls against one call per sample: the same outputs bit for bit, in blocks of every
+// length and across setting ramps that start between blocks, and the same state afterwards.
+TEST_P (LfoBlocks, EqualOneCallPerSampleBitForBit)
+{
+    const auto& c = GetParam();
+    constexpr int length = 30000;
+    std::vector<float> phases (length), depths (length);
+    float x = 0.0f;
+    for (int n = 0; n < length; ++n)
+    {
+        // An external phase that mostly climbs and wraps, now and then steps back, and touches
+        // both ends; a depth that leaves 0..100 on both sides.
+        x += (n % 997 == 0) ? -0.3f : 0.0007f * (float) (1 + n % 5);
+        x = x < 0.0f ? 0.0f : (x > 1.0f ? x - 1.0f : x);
+        phases[(size_t) n] = n % 4001 == 0 ? 1.0f : x;
+        depths[(size_t) n] = 50.0f + 60.0f * std::sin (0.001f * (float) n);
+    }
+
+    Lfo single, blocks;
+    for (auto* lfo : { &single, &blocks })
+    {
+        lfo->setRate (37.0f, true);
+        prepared (*lfo, 99);
+        c.configure (*lfo);
+    }
+
+    const int sizes[] = { 1, 7, 64, 300, 512, 33, 2, 1000 };
+    std::vector<float> expected (length), measured (length);
+    int block = 0;
+    for (int start = 0; start < length; ++block)
+    {
+        const int n = std::min (sizes[block % 8], length - start);
+        c.perBlock (single, block);
+        c.perBlock (blocks, block);
+        for (int i = start; i < start + n; ++i)
+        {
+            if (c.mode == BlockMode::depthPerSample)
+                single.setDepth (depths[(size_t) i], true);
+            expected[(size_t) i] = single.getNextValue (c.shape, c.mode == BlockMode::externalPhase ? phases[(size_t) i] : Lfo::ownPhase);
+        }
+        float* out = measured.data() + start;
+        if (c.mode == BlockMode::depthPerSample)
+            blocks.getNextValues (c.shape, depths.data() + start, out, n);
+        else if (c.mode == BlockMode::externalPhase)
+            blocks.getNextValuesAt (c.shape, phases.data() + start, out, n);
+        else
+            blocks.getNextValues (c.shape, out, n);
+        start += n;
+    }
+    for (int n = 0; n < length; ++n)
+        ASSERT_EQ (measured[(size_t) n], expected[(size_t) n]) << c.name << ", sample " << n;
+
+    // The state went back to the members: the same from here on, on both kinds of phase.
+    for (int n = 0; n < 2000; ++n)
+    {
+        const float phase = n % 2 == 0 ? Lfo::ownPhase : phases[(size_t) n];
+        ASSERT_EQ (blocks.getNextValue (c.shape, phase), single.getNextValue (c.shape, phase)) << c.name << ", after, " << n;
+    }
+    const auto [low, high] = std::minmax_element (expected.begin(), expected.end());
+    EXPECT_GT (*high - *low, 0.1f) << c.name << " must move";
+}
+
+const auto noChange = [] (Lfo&, int) {};
+
+INSTANTIATE_TEST_SUITE_P (
+    Lfo, LfoBlocks,
+    ::testing::Values (
+        BlockCase { "cosine", 1, BlockMode::ownPhase, [] (Lfo&) {}, noChange },
+        BlockCase { "warble with wander and smoothing", 8, BlockMode::ownPhase,
+                    [] (Lfo& l) {
+                        l.setWander (58.0f, true);
+                        l.setSmoothing (3.0f, true);
+                    },
+                    noChange },
+        BlockCase { "warble, depth per sample", 8, BlockMode::depthPerSample, [] (Lfo& l) { l.setWander (24.0f, true); }, noChange },
+        BlockCase { "smooth random, ramps between blocks", 9, BlockMode::ownPhase, [] (Lfo&) {},
+                    [] (Lfo& l, int block) {
+                        if (block == 3)
+                            l.setWander (80.0f, false);
+                        if (block == 40)
+                            l.setSmoothing (30.0f, false);
+                        if (block == 70)
+                            l.setRate (-11.0f, false);
+                        if (block == 90)
+                            l.setOffset (-30.0f, false);
+                        if (block == 95)
+                            l.setDepth (40.0f, false);
+                        if (block == 100)
+                            l.reset();
+                    } },
+        BlockCase { "random steps", 6, BlockMode::ownPhase, [] (Lfo& l) { l.setRate (410.0f, true); }, noChange },
+        BlockCase { "random square on an external phase", 7, BlockMode::externalPhase, [] (Lfo&) {}, noChange },
+        BlockCase { "cosine on an external phase", 1, BlockMode::externalPhase, [] (Lfo& l) { l.setSmoothing (2.0f, true); },
+                    [] (Lfo& l, int block) {
+                        if (block == 10)
+                            l.setDepth (70.0f, false);
+                    } },
+        BlockCase { "ramps, triangle and square", 4, BlockMode::ownPhase, [] (Lfo& l) { l.setOffset (20.0f, true); },
+                    [] (Lfo& l, int block) {
+                        if (block == 7)
+                            l.setRate (90.0f, false);
+                    } },
+        BlockCase { "square", 5, BlockMode::ownPhase, [] (Lfo&) {}, noChange },
+        BlockCase { "rising ramp, depth per sample", 2, BlockMode::depthPerSample, [] (Lfo& l) { l.setSmoothing (1.0f, true); },
+                    [] (Lfo& l, int block) {
+                        if (block == 20)
+                            l.setWander (10.0f, false);
+                    } },
+        BlockCase { "falling ramp", 3, BlockMode::ownPhase, [] (Lfo&) {}, noChange },
+        BlockCase { "no shape, wander only", 0, BlockMode::ownPhase, [] (Lfo& l) { l.setWander (100.0f, true); }, noChange }),
+    [] (const auto& testInfo) {
+        std::string name = testInfo.param.name;
+        for (auto& ch : name)
+            if (! std::isalnum ((unsigned char) ch))
+                ch = '_';
+        return name;
+    });
 } // namespace
