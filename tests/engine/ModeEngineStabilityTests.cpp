@@ -92,15 +92,14 @@ class ModeEngineLowRateStability : public ::testing::TestWithParam<int>
 {
 };
 
-// Hosts also run at 8, 11.025 and 16 kHz, where fixed corners of Chicken's bands and Pizza's
-// peaks would lie at or above Nyquist and are held below it; Egg and the chain need nothing more.
-// Chicken at 8 kHz is left out: its chorus's shelf is not yet held there.
+// Hosts also run at 8, 11.025 and 16 kHz, where fixed corners of the algorithms' filters (band
+// shelves and peaks, the chorus's filters, Mushroom's stages) would lie at or above Nyquist and
+// are held below it.
 TEST_P (ModeEngineLowRateStability, FiniteAndDecayingOnHardInput)
 {
     const int sampleRate = GetParam();
-    for (unsigned algorithm : { 0u, 1u, 4u })
-        if (algorithm != 1 || sampleRate > 8000)
-            checkStability (sampleRate, algorithm);
+    for (unsigned algorithm = 0; algorithm < 5; ++algorithm)
+        checkStability (sampleRate, algorithm);
 }
 
 INSTANTIATE_TEST_SUITE_P (LowRates, ModeEngineLowRateStability, ::testing::Values (8000, 11025, 16000));
