@@ -2,11 +2,14 @@
 // gate skips the engine), with host blocks shorter than the prepared size, and the cost of
 // constructing one processor, alone and beside others.
 //
-// Besides nanoseconds, every processing figure is also given in units of a plain reference loop
-// measured in the same run (ref_units): load on a shared machine and clock changes move both
-// alike, so the ratio compares across runs where the nanoseconds do not.
+// Besides nanoseconds, every processing figure is also given in units of the plain reference loop
+// of support/ReferenceLoop.h measured in the same run (ref_units), the engine's yardstick as well:
+// load on a shared machine and clock changes move both alike, so the ratio compares across runs
+// where the nanoseconds do not.
 
 #include "quib/P.h"
+#include "support/ProcessorBenchmark.h"
+#include "support/ReferenceLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,81 +31,13 @@ double threadNanoseconds()
     return (double) now.tv_sec * 1.0e9 + (double) now.tv_nsec;
 }
 
-/** A deterministic, music-like stereo signal: two detuned partial stacks with note envelopes,
-    about -20 dBFS RMS. */
-void fillMusic (juce::AudioBuffer<float>& buffer, double sampleRate, long long startFrame)
-{
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const auto t = (double) (startFrame + i) / sampleRate;
-        const auto note = (int) (t * 4.0) % 4;
-        const double freqs[] = { 220.0, 277.18, 329.63, 246.94 };
-        const auto phase = t - std::floor (t * 4.0) / 4.0;
-        const auto env = std::exp (-phase * 6.0);
-        double s = 0.0;
-        for (int h = 1; h <= 4; ++h)
-            s += std::sin (juce::MathConstants<double>::twoPi * freqs[note] * h * t) / h;
-        buffer.setSample (0, i, (float) (0.12 * env * s));
-        buffer.setSample (1, i, (float) (0.12 * env * s * 0.9));
-    }
-}
-
 juce::AudioBuffer<float> makeInput (bool silent, double rate, int frames)
 {
     juce::AudioBuffer<float> input (2, frames);
     input.clear();
     if (! silent)
-        fillMusic (input, rate, 0);
+        korva::bench::fillMusic (input, rate, 0);
     return input;
-}
-
-/** The yardstick of ref_units: a scalar transposed-direct-form-II biquad over two channels,
-    written the plain way (state in members, one channel after the other per sample). It is kept
-    for this purpose only and must never be tuned, or every figure in its units moves. */
-struct ReferenceBiquad
-{
-    // A 1 kHz low-pass at 48 kHz, Q 0.7071.
-    float b0 = 0.0039161f, b1 = 0.0078323f, b2 = 0.0039161f, a1 = -1.8153411f, a2 = 0.8310056f;
-    float s1[2] {}, s2[2] {};
-
-    void process (juce::AudioBuffer<float>& buffer)
-    {
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                auto* data = buffer.getWritePointer (ch);
-                const float x = data[i];
-                const float y = b0 * x + s1[ch];
-                s1[ch] = b1 * x - a1 * y + s2[ch];
-                s2[ch] = b2 * x - a2 * y;
-                data[i] = y;
-            }
-    }
-};
-
-/** Nanoseconds per frame of the reference loop, on the same input and with the same block
-    copies as the processor's loop; the fastest of a few runs, as the least disturbed one. */
-double referenceNsPerFrame (const juce::AudioBuffer<float>& input, int blockSize)
-{
-    ReferenceBiquad reference;
-    juce::AudioBuffer<float> block (2, blockSize);
-    const auto blocks = input.getNumSamples() / blockSize;
-    const auto framesPerRun = juce::jmax (blockSize * blocks, 1 << 16);
-    double best = 1.0e30;
-
-    for (int run = 0; run < 5; ++run)
-    {
-        const auto start = threadNanoseconds();
-        for (int done = 0, index = 0; done < framesPerRun; done += blockSize, index = (index + 1) % blocks)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                block.copyFrom (ch, 0, input, ch, index * blockSize, blockSize);
-            reference.process (block);
-            benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
-        }
-        best = std::min (best, (threadNanoseconds() - start) / framesPerRun);
-    }
-    return best;
 }
 
 /** Prepares for `prepared` samples and feeds host blocks of `host` samples. */
@@ -139,7 +74,10 @@ void processBlocks (benchmark::State& state, double rate, int prepared, int host
     // Seconds of audio per second of processing.
     state.counters["realtime_x"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
     if (frames > 0.0)
-        state.counters["ref_units"] = elapsed / frames / referenceNsPerFrame (makeInput (false, rate, 512 * blocks), 512);
+    {
+        state.counters["ref_units"] = elapsed / frames / korva::bench::referenceNanosecondsPerFrame();
+        state.counters["reference_ns"] = korva::bench::referenceNanosecondsPerFrame();
+    }
 }
 
 void modeArguments (benchmark::internal::Benchmark* b)
