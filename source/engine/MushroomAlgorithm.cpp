@@ -465,6 +465,7 @@ void MushroomAlgorithm::modulateLevels (float* left, float* right, int numSample
     }
 
     // Each oscillator a stretch at a time (they share no state), then the gains sample by sample.
+    const auto& decibels = FastDecibelTables::get(); // once, not per conversion
     constexpr int stretch = 64;
     float b[stretch], t[stretch], c[stretch], e[stretch], f[stretch], r[stretch], levelDepth[stretch], g[stretch];
     for (int start = 0; start < numSamples; start += stretch)
@@ -490,9 +491,9 @@ void MushroomAlgorithm::modulateLevels (float* left, float* right, int numSample
         {
             tremoloRamp.setTargetValue (std::abs (d[i]) * 3.1f * (0.05f * b[i] + 0.07f));
             const float tremolo = 1.0f - tremoloRamp.getNextValue() * (0.5f + 0.5f * t[i]);
-            const float g1 = fastDecibelsToGain (d[i] * (g[i] - 1.0f));
-            const float g2 = fastDecibelsToGain (1.5f * e[i] * d[i]);
-            const float g3 = fastDecibelsToGain (1.5f * f[i] * d[i]);
+            const float g1 = decibels.decibelsToGain (d[i] * (g[i] - 1.0f));
+            const float g2 = decibels.decibelsToGain (1.5f * e[i] * d[i]);
+            const float g3 = decibels.decibelsToGain (1.5f * f[i] * d[i]);
             l[i] = l[i] * tremolo * g1 * g2;
             rr[i] = rr[i] * tremolo * g1 * g3;
         }
