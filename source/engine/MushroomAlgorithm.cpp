@@ -1,5 +1,6 @@
 #include "engine/MushroomAlgorithm.h"
 
+#include "engine/LfoLanes.h"
 #include "engine/NyquistGuard.h"
 #include "foundation/dsp/Decibels.h"
 #include "foundation/dsp/FastDecibels.h"
@@ -471,18 +472,22 @@ void MushroomAlgorithm::modulateLevels (float* left, float* right, int numSample
     for (int start = 0; start < numSamples; start += stretch)
     {
         const int m = std::min (stretch, numSamples - start);
-        tremoloDepthLfo.getNextValues (warbleShape, b, m);
-        tremoloLfo.getNextValues (cosineShape, t, m);
-        levelDepthLfo.getNextValues (warbleShape, c, m);
-        leftLevelLfo.getNextValues (warbleShape, e, m);
-        rightLevelLfo.getNextValues (warbleShape, f, m);
-        levelRateLfo.getNextValues (warbleShape, r, m);
+        // Four oscillators in one register, then the level oscillator (whose rate and depth
+        // follow two of them) with the other two.
+        const LfoLanes::Lane firstLanes[] { { &tremoloDepthLfo, warbleShape, nullptr, b },
+                                            { &levelDepthLfo, warbleShape, nullptr, c },
+                                            { &leftLevelLfo, warbleShape, nullptr, e },
+                                            { &levelRateLfo, warbleShape, nullptr, r } };
+        LfoLanes::getNextValues (firstLanes, 4, m);
 
         if (start == 0)
             levelLfo.setRate (4.0f + 14.0f * r[0], true);
         for (int i = 0; i < m; ++i)
             levelDepth[i] = juce::jlimit (80.0f, 100.0f, 90.0f + 10.0f * c[i]);
-        levelLfo.getNextValues (warbleShape, levelDepth, g, m);
+        const LfoLanes::Lane secondLanes[] { { &levelLfo, warbleShape, levelDepth, g },
+                                             { &rightLevelLfo, warbleShape, nullptr, f },
+                                             { &tremoloLfo, cosineShape, nullptr, t } };
+        LfoLanes::getNextValues (secondLanes, 3, m);
 
         float* l = left + start;
         float* rr = right + start;
