@@ -89,6 +89,7 @@ void LfoLanes::runTogether (const Lane* const* lanes, int count, int n) noexcept
     int warbleLanes = 0, wanderLanes = 0, smoothedLanes = 0;
     const float* windows[maxLanes];
     const float* sines[maxLanes];
+    float* outs[maxLanes];
     Lfo::Held held[maxLanes];
     Lfo::Running states[maxLanes];
 
@@ -98,6 +99,7 @@ void LfoLanes::runTogether (const Lane* const* lanes, int count, int n) noexcept
         Lfo& l = *lanes[k]->lfo;
         windows[j] = l.window.data();
         sines[j] = l.sineTable.get();
+        outs[j] = lanes[k]->out;
         if (j >= count)
             continue;
 
@@ -218,9 +220,12 @@ void LfoLanes::runTogether (const Lane* const* lanes, int count, int n) noexcept
         const __m128 y = _mm_add_ps (_mm_mul_ps (scales, shaped), offsets);
         out = select (isSmoothed, _mm_add_ps (y, _mm_mul_ps (poles, _mm_sub_ps (out, y))), y);
 
-        last.store (out);
-        for (int j = 0; j < count; ++j)
-            lanes[j]->out[i] = last.v[j];
+        // Every lane stored, the spare lanes first: they write into lane 0's output, which lane
+        // 0 then overwrites with its own value.
+        _mm_store_ss (outs[3] + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (3, 3, 3, 3)));
+        _mm_store_ss (outs[2] + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (2, 2, 2, 2)));
+        _mm_store_ss (outs[1] + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+        _mm_store_ss (outs[0] + i, out);
 
         p0 = p;
         const __m128 next = _mm_add_ps (p, increments);
