@@ -492,15 +492,22 @@ void MushroomAlgorithm::modulateLevels (float* left, float* right, int numSample
         float* l = left + start;
         float* rr = right + start;
         const float* d = depth + start;
+        float tremolo[stretch], common[stretch], leftOnly[stretch], rightOnly[stretch];
         for (int i = 0; i < m; ++i)
         {
             tremoloRamp.setTargetValue (std::abs (d[i]) * 3.1f * (0.05f * b[i] + 0.07f));
-            const float tremolo = 1.0f - tremoloRamp.getNextValue() * (0.5f + 0.5f * t[i]);
-            const float g1 = decibels.decibelsToGain (d[i] * (g[i] - 1.0f));
-            const float g2 = decibels.decibelsToGain (1.5f * e[i] * d[i]);
-            const float g3 = decibels.decibelsToGain (1.5f * f[i] * d[i]);
-            l[i] = l[i] * tremolo * g1 * g2;
-            rr[i] = rr[i] * tremolo * g1 * g3;
+            tremolo[i] = 1.0f - tremoloRamp.getNextValue() * (0.5f + 0.5f * t[i]);
+            common[i] = d[i] * (g[i] - 1.0f);
+            leftOnly[i] = 1.5f * e[i] * d[i];
+            rightOnly[i] = 1.5f * f[i] * d[i];
+        }
+        // The three level gains, each converted over the stretch.
+        for (float* levels : { common, leftOnly, rightOnly })
+            decibels.decibelsToGains (levels, levels, m);
+        for (int i = 0; i < m; ++i)
+        {
+            l[i] = l[i] * tremolo[i] * common[i] * leftOnly[i];
+            rr[i] = rr[i] * tremolo[i] * common[i] * rightOnly[i];
         }
     }
 
