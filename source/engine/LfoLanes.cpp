@@ -320,5 +320,7 @@ void LfoLanes::getNextValues (const Lane* lanes, int numLanes, int n) noexcept
         depthPerSample ? runTogether<true, true> (together, count, n) : runTogether<true, false> (together, count, n);
     else
         depthPerSample ? runTogether<false, true> (together, count, n) : runTogether<false, false> (together, count, n);
+#else
+    juce::ignoreUnused (warble, depthPerSample); // fitsALane let no lane through
 #endif
 }
