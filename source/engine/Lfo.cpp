@@ -1,49 +1,17 @@
 #include "engine/Lfo.h"
 
+#include "engine/LfoSteps.h"
+
 #include <cmath>
 
 namespace
 {
-// Exact for |x| < 2^31, without a library call.
-inline float floorOf (float x) noexcept
-{
-    const float t = (float) (int) x;
-    return t > x ? t - 1.0f : t;
-}
-
-// Nearest integer, halves away from zero, for 0 <= x < 2^31.
-inline int roundHalfUp (float x) noexcept
-{
-    const int t = (int) x;
-    return x - (float) t >= 0.5f ? t + 1 : t;
-}
-
-// One cycle up, for a phase a negative rate took just below 0. A step smaller than the float
-// spacing below 1 would round up to exactly 1; that is the same point of the cycle as 0.
-inline float wrappedUp (float phase) noexcept
-{
-    const float up = phase + 1.0f;
-    return up < 1.0f ? up : 0.0f;
-}
-
-inline float bipolarDraw (juce::Random& random) noexcept
-{
-    return 2.0f * random.nextFloat() - 1.0f;
-}
-
-inline float levelDraw (juce::Random& random) noexcept
-{
-    return std::abs (2.0f * random.nextFloat() - 1.0f);
-}
-
-/** The own phase one step on, wrapped once into the cycle. */
-inline float advanced (float phase, float step) noexcept
-{
-    phase += step;
-    if (phase >= 1.0f)
-        return phase - 1.0f;
-    return phase < 0.0f ? wrappedUp (phase) : phase;
-}
+using LfoSteps::advanced;
+using LfoSteps::bipolarDraw;
+using LfoSteps::floorOf;
+using LfoSteps::levelDraw;
+using LfoSteps::limited;
+using LfoSteps::roundHalfUp;
 
 /** depth x (shape and wander) + offset, then the output smoothing's one pole when it is on.
     Without wander its term is a zero, which would leave the sum unchanged. */
@@ -55,11 +23,6 @@ inline float output (float v, float W, float wanderAmount, float depthFactor, fl
         shaped += W * wanderAmount / 150.0f;
     const float out = depthFactor * shaped + offsetFactor;
     return smoothed ? out + smoothingFactor * (lastOutput - out) : out;
-}
-
-inline float limited (float value, float low, float high) noexcept
-{
-    return value < low ? low : (value > high ? high : value);
 }
 
 inline void setSmoothed (juce::SmoothedValue<float>& value, float target, bool immediately) noexcept
@@ -122,17 +85,6 @@ void Lfo::reset() noexcept
         value->setCurrentAndTargetValue (value->getTargetValue());
 }
 
-// The per-sample state of the oscillator, as a copy held in locals for the length of a block
-// (registers, not memory written back after every sample). Its fields bear the members' names,
-// so that one set of step functions serves both the members and the copy.
-struct Lfo::Running
-{
-    float heldRandom, lastSmoothPhase, smoothFrom, smoothTo;
-    float warbleA, warbleB, warbleInFirstHalf, warbleInSecondHalf;
-    float wanderClock, wanderFrom, wanderTo, wanderPosition;
-    float lastOutput, phase, previousPhase, previousExternalPhase;
-};
-
 float Lfo::cycleLookup (float cycles) const noexcept
 {
     // The fraction of a small negative argument rounds up to exactly 1: index 8192 is the
@@ -144,16 +96,15 @@ float Lfo::cycleLookup (float cycles) const noexcept
 template <typename State>
 forcedinline float Lfo::warbleValue (State& s, juce::Random& generator, float p) const noexcept
 {
-    constexpr float amplitude = 4.0f;
     float q = p + 0.5f;
     q -= (float) (int) q;
     if (q < 0.0f)
         q += 1.0f;
 
     if (s.warbleInFirstHalf == 0.0f && p <= 0.5f)
-        s.warbleA = amplitude * (2.0f * generator.nextFloat() - 1.0f);
+        s.warbleA = LfoSteps::warbleSlope (generator);
     if (s.warbleInSecondHalf == 0.0f && q <= 0.5f)
-        s.warbleB = amplitude * (2.0f * generator.nextFloat() - 1.0f);
+        s.warbleB = LfoSteps::warbleSlope (generator);
     s.warbleInFirstHalf = p <= 0.5f ? 1.0f : 0.0f;
     s.warbleInSecondHalf = q <= 0.5f ? 1.0f : 0.0f;
 
@@ -265,6 +216,66 @@ float Lfo::getNextValue (int shape, float phaseArgument) noexcept
     return lastOutput;
 }
 
+Lfo::Held Lfo::heldSettings (bool depthHeld, bool external) noexcept
+{
+    // No setting ramps: each one's value is its target for the whole block, and the cached
+    // quotients are those getNextValue would compute on the first sample.
+    Held h;
+    h.wanderAmount = wander.getTargetValue();
+    const float offsetPercent = offset.getTargetValue();
+    const float smoothingAmount = smoothing.getTargetValue();
+    if (offsetPercent != offsetInUse)
+    {
+        offsetInUse = offsetPercent;
+        offsetFactor = offsetPercent / 100.0f;
+    }
+    h.smoothed = smoothingAmount > 0.0f;
+    if (h.smoothed && smoothingAmount != smoothingInUse)
+    {
+        smoothingInUse = smoothingAmount;
+        smoothingFactor = std::exp (-1.0f / (smoothingAmount * 0.002f * sampleRate));
+    }
+    h.depthPercent = depth.getTargetValue();
+    h.depthNow = depthInUse;
+    h.depthScale = depthFactor;
+    if (depthHeld && h.depthPercent != h.depthNow)
+    {
+        h.depthNow = h.depthPercent;
+        h.depthScale = h.depthPercent / 100.0f;
+    }
+    h.offsetScale = offsetFactor;
+    h.pole = smoothingFactor;
+    h.increment = external ? 0.0f : rate.getTargetValue() / sampleRate;
+    return h;
+}
+
+Lfo::Running Lfo::running() const noexcept
+{
+    return { heldRandom, lastSmoothPhase, smoothFrom,     smoothTo,   warbleA, warbleB,       warbleInFirstHalf,
+             warbleInSecondHalf, wanderClock, wanderFrom, wanderTo, wanderPosition, lastOutput, phase,
+             previousPhase, previousExternalPhase };
+}
+
+void Lfo::take (const Running& s) noexcept
+{
+    heldRandom = s.heldRandom;
+    lastSmoothPhase = s.lastSmoothPhase;
+    smoothFrom = s.smoothFrom;
+    smoothTo = s.smoothTo;
+    warbleA = s.warbleA;
+    warbleB = s.warbleB;
+    warbleInFirstHalf = s.warbleInFirstHalf;
+    warbleInSecondHalf = s.warbleInSecondHalf;
+    wanderClock = s.wanderClock;
+    wanderFrom = s.wanderFrom;
+    wanderTo = s.wanderTo;
+    wanderPosition = s.wanderPosition;
+    lastOutput = s.lastOutput;
+    phase = s.phase;
+    previousPhase = s.previousPhase;
+    previousExternalPhase = s.previousExternalPhase;
+}
+
 void Lfo::getNextValues (int shape, float* out, int n) noexcept
 {
     nextValues<false, false> (shape, nullptr, nullptr, out, n);
@@ -316,35 +327,12 @@ void Lfo::nextValues (int shape, const float* phases, const float* depthPercents
 template <int shape, bool external, bool depthPerSample>
 void Lfo::nextValuesHeld (const float* phases, const float* depthPercents, float* out, int n) noexcept
 {
-    // No setting ramps: each one's value is its target for the whole block, and the cached
-    // quotients are those getNextValue would compute on the first sample.
-    const float wanderAmount = wander.getTargetValue();
-    const float offsetPercent = offset.getTargetValue();
-    const float smoothingAmount = smoothing.getTargetValue();
-    if (offsetPercent != offsetInUse)
-    {
-        offsetInUse = offsetPercent;
-        offsetFactor = offsetPercent / 100.0f;
-    }
-    const bool smoothed = smoothingAmount > 0.0f;
-    if (smoothed && smoothingAmount != smoothingInUse)
-    {
-        smoothingInUse = smoothingAmount;
-        smoothingFactor = std::exp (-1.0f / (smoothingAmount * 0.002f * sampleRate));
-    }
-    float depthPercent = depth.getTargetValue();
-    float depthNow = depthInUse, depthScale = depthFactor;
-    if (! depthPerSample && depthPercent != depthNow)
-    {
-        depthNow = depthPercent;
-        depthScale = depthPercent / 100.0f;
-    }
-    const float offsetScale = offsetFactor, pole = smoothingFactor;
-    const float increment = external ? 0.0f : rate.getTargetValue() / sampleRate;
+    Held h = heldSettings (! depthPerSample, external);
+    const float wanderAmount = h.wanderAmount, offsetScale = h.offsetScale, pole = h.pole, increment = h.increment;
+    const bool smoothed = h.smoothed;
+    float depthPercent = h.depthPercent, depthNow = h.depthNow, depthScale = h.depthScale;
 
-    Running s { heldRandom,  lastSmoothPhase, smoothFrom,     smoothTo,  warbleA, warbleB,       warbleInFirstHalf,
-                warbleInSecondHalf, wanderClock, wanderFrom, wanderTo, wanderPosition, lastOutput, phase,
-                previousPhase, previousExternalPhase };
+    Running s = running();
     // The generator apart from the rest: its draws take its address, which would keep the
     // whole copy in memory.
     juce::Random generator = random;
@@ -396,22 +384,7 @@ void Lfo::nextValuesHeld (const float* phases, const float* depthPercents, float
     depthInUse = depthNow;
     depthFactor = depthScale;
 
-    heldRandom = s.heldRandom;
-    lastSmoothPhase = s.lastSmoothPhase;
-    smoothFrom = s.smoothFrom;
-    smoothTo = s.smoothTo;
-    warbleA = s.warbleA;
-    warbleB = s.warbleB;
-    warbleInFirstHalf = s.warbleInFirstHalf;
-    warbleInSecondHalf = s.warbleInSecondHalf;
-    wanderClock = s.wanderClock;
-    wanderFrom = s.wanderFrom;
-    wanderTo = s.wanderTo;
-    wanderPosition = s.wanderPosition;
-    lastOutput = s.lastOutput;
-    phase = s.phase;
-    previousPhase = s.previousPhase;
-    previousExternalPhase = s.previousExternalPhase;
+    take (s);
     random = generator;
 }
 

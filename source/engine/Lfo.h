@@ -72,7 +72,27 @@ public:
     void setOffset (float percent, bool immediately) noexcept;
 
 private:
-    struct Running;
+    friend class LfoLanes; // runs oscillators in lockstep on their members
+    // The per-sample state of the oscillator, as a copy held in locals for the length of a block
+    // (registers, not memory written back after every sample). Its fields bear the members'
+    // names, so that one set of step functions serves both the members and the copy.
+    struct Running
+    {
+        float heldRandom, lastSmoothPhase, smoothFrom, smoothTo;
+        float warbleA, warbleB, warbleInFirstHalf, warbleInSecondHalf;
+        float wanderClock, wanderFrom, wanderTo, wanderPosition;
+        float lastOutput, phase, previousPhase, previousExternalPhase;
+    };
+    struct Held
+    {
+        float wanderAmount, depthPercent, depthNow, depthScale, offsetScale, pole, increment;
+        bool smoothed;
+    };
+    /** The settings of a block in which none ramps (depthHeld: the depth too), the cached
+        quotients brought up to them. */
+    Held heldSettings (bool depthHeld, bool external) noexcept;
+    Running running() const noexcept;
+    void take (const Running& state) noexcept;
     template <typename State>
     float shapeValue (State& s, juce::Random& generator, int shape, float p, bool wraps) const noexcept;
     template <typename State>

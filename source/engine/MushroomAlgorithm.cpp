@@ -1,5 +1,6 @@
 #include "engine/MushroomAlgorithm.h"
 
+#include "engine/LfoLanes.h"
 #include "engine/NyquistGuard.h"
 #include "foundation/dsp/Decibels.h"
 #include "foundation/dsp/FastDecibels.h"
@@ -465,36 +466,48 @@ void MushroomAlgorithm::modulateLevels (float* left, float* right, int numSample
     }
 
     // Each oscillator a stretch at a time (they share no state), then the gains sample by sample.
+    const auto& decibels = FastDecibelTables::get(); // once, not per conversion
     constexpr int stretch = 64;
     float b[stretch], t[stretch], c[stretch], e[stretch], f[stretch], r[stretch], levelDepth[stretch], g[stretch];
     for (int start = 0; start < numSamples; start += stretch)
     {
         const int m = std::min (stretch, numSamples - start);
-        tremoloDepthLfo.getNextValues (warbleShape, b, m);
-        tremoloLfo.getNextValues (cosineShape, t, m);
-        levelDepthLfo.getNextValues (warbleShape, c, m);
-        leftLevelLfo.getNextValues (warbleShape, e, m);
-        rightLevelLfo.getNextValues (warbleShape, f, m);
-        levelRateLfo.getNextValues (warbleShape, r, m);
+        // Four oscillators in one register, then the level oscillator (whose rate and depth
+        // follow two of them) with the other two.
+        const LfoLanes::Lane firstLanes[] { { &tremoloDepthLfo, warbleShape, nullptr, b },
+                                            { &levelDepthLfo, warbleShape, nullptr, c },
+                                            { &leftLevelLfo, warbleShape, nullptr, e },
+                                            { &levelRateLfo, warbleShape, nullptr, r } };
+        LfoLanes::getNextValues (firstLanes, 4, m);
 
         if (start == 0)
             levelLfo.setRate (4.0f + 14.0f * r[0], true);
         for (int i = 0; i < m; ++i)
             levelDepth[i] = juce::jlimit (80.0f, 100.0f, 90.0f + 10.0f * c[i]);
-        levelLfo.getNextValues (warbleShape, levelDepth, g, m);
+        const LfoLanes::Lane secondLanes[] { { &levelLfo, warbleShape, levelDepth, g },
+                                             { &rightLevelLfo, warbleShape, nullptr, f },
+                                             { &tremoloLfo, cosineShape, nullptr, t } };
+        LfoLanes::getNextValues (secondLanes, 3, m);
 
         float* l = left + start;
         float* rr = right + start;
         const float* d = depth + start;
+        float tremolo[stretch], common[stretch], leftOnly[stretch], rightOnly[stretch];
         for (int i = 0; i < m; ++i)
         {
             tremoloRamp.setTargetValue (std::abs (d[i]) * 3.1f * (0.05f * b[i] + 0.07f));
-            const float tremolo = 1.0f - tremoloRamp.getNextValue() * (0.5f + 0.5f * t[i]);
-            const float g1 = fastDecibelsToGain (d[i] * (g[i] - 1.0f));
-            const float g2 = fastDecibelsToGain (1.5f * e[i] * d[i]);
-            const float g3 = fastDecibelsToGain (1.5f * f[i] * d[i]);
-            l[i] = l[i] * tremolo * g1 * g2;
-            rr[i] = rr[i] * tremolo * g1 * g3;
+            tremolo[i] = 1.0f - tremoloRamp.getNextValue() * (0.5f + 0.5f * t[i]);
+            common[i] = d[i] * (g[i] - 1.0f);
+            leftOnly[i] = 1.5f * e[i] * d[i];
+            rightOnly[i] = 1.5f * f[i] * d[i];
+        }
+        // The three level gains, each converted over the stretch.
+        for (float* levels : { common, leftOnly, rightOnly })
+            decibels.decibelsToGains (levels, levels, m);
+        for (int i = 0; i < m; ++i)
+        {
+            l[i] = l[i] * tremolo[i] * common[i] * leftOnly[i];
+            rr[i] = rr[i] * tremolo[i] * common[i] * rightOnly[i];
         }
     }
 

@@ -2,6 +2,7 @@
 // draws in their order, wander, setter limits and the 50 ms ramps.
 
 #include "engine/Lfo.h"
+#include "engine/LfoLanes.h"
 
 #include <gtest/gtest.h>
 
@@ -565,6 +566,139 @@ INSTANTIATE_TEST_SUITE_P (
                     } },
         BlockCase { "falling ramp", 3, BlockMode::ownPhase, [] (Lfo&) {}, noChange },
         BlockCase { "no shape, wander only", 0, BlockMode::ownPhase, [] (Lfo& l) { l.setWander (100.0f, true); }, noChange }),
+    [] (const auto& testInfo) {
+        std::string name = testInfo.param.name;
+        for (auto& ch : name)
+            if (! std::isalnum ((unsigned char) ch))
+                ch = '_';
+        return name;
+    });
+} // namespace
+
+namespace
+{
+/** One lane of a lockstep group and its twin, an oscillator of the same seed and settings run
+    one call per sample. */
+struct LaneCase
+{
+    int shape;
+    bool depthPerSample;
+    std::function<void (Lfo&)> configure;
+    std::function<void (Lfo&, int block)> perBlock;
+};
+
+struct LaneGroupCase
+{
+    const char* name;
+    std::vector<LaneCase> lanes;
+};
+
+void PrintTo (const LaneGroupCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LfoLanesGroup : public ::testing::TestWithParam<LaneGroupCase>
+{
+};
+
+// Oscillators run in lockstep against each run alone, one call per sample: the same outputs bit
+// for bit, in blocks of every length, through wraps, new warble slopes and wander targets, and
+// across ramps (during which a lane runs alone); the same state afterwards.
+TEST_P (LfoLanesGroup, EqualsEachOscillatorRunAloneBitForBit)
+{
+    const auto& c = GetParam();
+    const auto count = c.lanes.size();
+    constexpr int length = 24000;
+    std::vector<float> depths (length);
+    for (int n = 0; n < length; ++n)
+        depths[(size_t) n] = 90.0f + 15.0f * std::sin (0.0013f * (float) n); // leaves 0..100 above
+
+    std::vector<Lfo> alone (count), together (count);
+    for (size_t j = 0; j < count; ++j)
+        for (auto* lfo : { &alone[j], &together[j] })
+        {
+            prepared (*lfo, 40 + (juce::int64) j);
+            c.lanes[j].configure (*lfo);
+        }
+
+    const int sizes[] = { 64, 1, 7, 512, 300, 33, 2, 1000 };
+    std::vector<std::vector<float>> expected (count, std::vector<float> (length)), measured = expected;
+    int block = 0;
+    for (int start = 0; start < length; ++block)
+    {
+        const int n = std::min (sizes[block % 8], length - start);
+        std::vector<LfoLanes::Lane> lanes;
+        for (size_t j = 0; j < count; ++j)
+        {
+            const auto& lane = c.lanes[j];
+            lane.perBlock (alone[j], block);
+            lane.perBlock (together[j], block);
+            for (int i = start; i < start + n; ++i)
+            {
+                if (lane.depthPerSample)
+                    alone[j].setDepth (depths[(size_t) i], true);
+                expected[j][(size_t) i] = alone[j].getNextValue (lane.shape, Lfo::ownPhase);
+            }
+            lanes.push_back ({ &together[j], lane.shape, lane.depthPerSample ? depths.data() + start : nullptr,
+                               measured[j].data() + start });
+        }
+        LfoLanes::getNextValues (lanes.data(), (int) count, n);
+        start += n;
+    }
+
+    for (size_t j = 0; j < count; ++j)
+    {
+        for (int n = 0; n < length; ++n)
+            ASSERT_EQ (measured[j][(size_t) n], expected[j][(size_t) n]) << c.name << ", lane " << j << ", sample " << n;
+        for (int n = 0; n < 3000; ++n)
+            ASSERT_EQ (together[j].getNextValue (c.lanes[j].shape, Lfo::ownPhase), alone[j].getNextValue (c.lanes[j].shape, Lfo::ownPhase))
+                << c.name << ", lane " << j << ", after, " << n;
+        const auto [low, high] = std::minmax_element (expected[j].begin(), expected[j].end());
+        EXPECT_GT (*high - *low, 0.1f) << c.name << ", lane " << j << " must move";
+    }
+}
+
+const auto steady = [] (Lfo&, int) {};
+const auto wandering = [] (float rate, float wander, float smoothing) {
+    return [=] (Lfo& l) {
+        l.setRate (rate, true);
+        l.setWander (wander, true);
+        l.setSmoothing (smoothing, true);
+    };
+};
+
+INSTANTIATE_TEST_SUITE_P (
+    Lfo, LfoLanesGroup,
+    ::testing::Values (
+        LaneGroupCase { "four warbles",
+                        { { 8, false, wandering (0.12f, 10.0f, 50.0f), steady },
+                          { 8, false, wandering (0.17f, 24.0f, 88.0f), steady },
+                          { 8, false, wandering (3.0f, 69.0f, 0.0f), steady },
+                          { 8, false, wandering (41.0f, 0.0f, 5.0f), steady } } },
+        LaneGroupCase { "warbles with depth per sample and a cosine",
+                        { { 8, true, wandering (5.0f, 58.0f, 3.0f), [] (Lfo& l, int block) {
+                               if (block % 5 == 0)
+                                   l.setRate (4.0f + (float) (block % 14), true);
+                           } },
+                          { 8, false, wandering (0.88f, 69.0f, 50.0f), steady },
+                          { 1, false, wandering (26.0f, 0.0f, 0.0f), steady } } },
+        LaneGroupCase { "two cosines, one ramping now and then, one running backwards",
+                        { { 1, false, wandering (0.3f, 10.0f, 50.0f), [] (Lfo& l, int block) {
+                               if (block % 20 == 3)
+                                   l.setRate (block % 40 == 3 ? 6.0f : 0.3f, false);
+                               if (block == 30)
+                                   l.setOffset (-20.0f, false);
+                           } },
+                          { 1, false, [] (Lfo& l) { l.setRate (-410.0f, true); }, steady } } },
+        LaneGroupCase { "shapes that run alone beside lanes",
+                        { { 6, false, wandering (300.0f, 30.0f, 0.0f), steady },
+                          { 8, false, wandering (250.0f, 100.0f, 1.0f), steady },
+                          { 9, true, wandering (7.0f, 0.0f, 0.0f), steady },
+                          { 1, true, wandering (11.0f, 40.0f, 20.0f), [] (Lfo& l, int block) {
+                               if (block == 12)
+                                   l.setWander (0.0f, false);
+                           } } } }),
     [] (const auto& testInfo) {
         std::string name = testInfo.param.name;
         for (auto& ch : name)

@@ -52,6 +52,10 @@ struct FastDecibelTables
         return gains[index] + fraction * (gains[index + 1] - gains[index]);
     }
 
+    /** decibelsToGain of each of n values into out (which may be decibels itself): the same
+        arithmetic for every element, four at a time in SSE2 registers where there are any. */
+    void decibelsToGains (const float* decibels, float* out, int n) const noexcept;
+
     float gainToDecibels (float gain) const noexcept
     {
         if (! (gain > 0.0f) || gain < gains[0])
