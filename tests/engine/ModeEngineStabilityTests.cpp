@@ -5,6 +5,7 @@
 #include "engine/ModeEngine.h"
 
 #include "EngineTestSupport.h"
+#include "LowRateEngineRun.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,24 @@ TEST_P (ModeEngineLowRateStability, FiniteAndDecayingOnHardInput)
     const int sampleRate = GetParam();
     for (unsigned algorithm = 0; algorithm < 5; ++algorithm)
         checkStability (sampleRate, algorithm);
+}
+
+// Half a second of full-scale noise or DC with amount and depth both 0 or both 1, then silence:
+// the output stays finite and lets go.
+TEST_P (ModeEngineLowRateStability, SettlesAfterLoudInputAtEitherEndOfTheSettings)
+{
+    const int sampleRate = GetParam();
+    const auto seed = testSeed();
+    for (unsigned algorithm = 0; algorithm < 5; ++algorithm)
+        for (const bool dc : { false, true })
+            for (const float setting : { 0.0f, 1.0f })
+            {
+                const auto outcome = runInEngine (algorithm, sampleRate, dc, setting, seed);
+                std::printf ("algorithm %u at %d Hz, %s, amount and depth %.0f: finite %d, tail %g\n", algorithm, sampleRate,
+                             dc ? "DC" : "noise", (double) setting, outcome.finite, (double) outcome.tail);
+                EXPECT_TRUE (outcome.finite) << "algorithm " << algorithm << ", " << (dc ? "DC" : "noise") << ", setting " << setting;
+                EXPECT_LT (outcome.tail, 1.0e-2f) << "algorithm " << algorithm << ", " << (dc ? "DC" : "noise") << ", setting " << setting;
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P (LowRates, ModeEngineLowRateStability, ::testing::Values (8000, 11025, 16000));

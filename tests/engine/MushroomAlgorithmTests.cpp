@@ -1,7 +1,6 @@
 #include "engine/MushroomAlgorithm.h"
 
 #include "AlgorithmDriver.h"
-#include "LowRateEngineRun.h"
 #include "ReferenceForm.h"
 
 #include <memory>
@@ -256,55 +255,11 @@ class MushroomFastPath : public ::testing::TestWithParam<FastPathRun>
 {
 };
 
-// process against the straightforward form on seeded noise: equal bit for bit through steady
-// stretches, amount and depth ramps, and blocks of every length.
+// process against the straightforward form on seeded noise.
 TEST_P (MushroomFastPath, EqualsTheStraightforwardFormBitForBit)
 {
-    const auto& run = GetParam();
-    const auto input = stereoNoise ((std::size_t) run.length, testSeed(), 0.7f);
-    auto fast = preparedMushroom (run.sampleRate, 12);
-    auto straightforward = preparedMushroom (run.sampleRate, 12);
-    ReferenceForm<MushroomAlgorithm> reference { *straightforward };
-
-    const auto output = runAlgorithm (*fast, input, run.blockSizes, run.changes);
-    const auto expected = runAlgorithm (reference, input, run.blockSizes, run.changes);
-    for (std::size_t n = 0; n < output.size(); ++n)
-    {
-        ASSERT_EQ (output.left[n], expected.left[n]) << run.name << ", left, sample " << n;
-        ASSERT_EQ (output.right[n], expected.right[n]) << run.name << ", right, sample " << n;
-    }
-    EXPECT_GT (maxDifference (output, input), 0.01f) << run.name << " must change the signal";
+    expectFastPathEqualsReference<MushroomAlgorithm> (GetParam(), [] (int sampleRate) { return preparedMushroom (sampleRate, 12); });
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    MushroomAlgorithm, MushroomFastPath,
-    ::testing::Values (FastPathRun { "48 kHz, blocks of 512", 48000, { 512 }, { { 0, 0.5f, 0.5f }, { 9000, 0.9f, 0.2f } }, 24000 },
-                       FastPathRun { "44.1 kHz, odd blocks", 44100, { 64, 37, 1, 300, 129 },
-                                     { { 0, 0.0f, 0.0f }, { 3000, 1.0f, 1.0f }, { 12000, 0.3f, 0.7f } }, 20000 },
-                       FastPathRun { "96 kHz, full settings", 96000, { 480, 17 }, { { 0, 1.0f, 1.0f } }, 20000 },
-                       FastPathRun { "32 kHz, reducer passing through", 32000, { 512, 100 }, { { 0, 0.6f, 0.4f } }, 12000 }),
-    fastPathRunName);
-
-class MushroomAtLowRates : public ::testing::TestWithParam<int>
-{
-};
-
-// Below 44.1 kHz some of the filters' corners lie at or above Nyquist; held under it, the output
-// stays finite on full-scale noise and DC and lets go once the input stops.
-TEST_P (MushroomAtLowRates, StaysFiniteAndSettlesInsideTheEngine)
-{
-    const int rate = GetParam();
-    const auto seed = testSeed();
-    for (const bool dc : { false, true })
-        for (const float setting : { 0.0f, 1.0f })
-        {
-            const auto outcome = runInEngine (3u, rate, dc, setting, seed);
-            std::printf ("Mushroom in the engine at %d Hz, %s, amount and depth %.0f: finite %d, tail %g\n", rate,
-                         dc ? "DC" : "noise", setting, outcome.finite, outcome.tail);
-            EXPECT_TRUE (outcome.finite) << rate << " Hz, " << (dc ? "DC" : "noise") << ", setting " << setting;
-            EXPECT_LT (outcome.tail, 1.0e-2f) << rate << " Hz, " << (dc ? "DC" : "noise") << ", setting " << setting;
-        }
-}
-
-INSTANTIATE_TEST_SUITE_P (MushroomAlgorithm, MushroomAtLowRates, ::testing::Values (8000, 11025, 16000));
+INSTANTIATE_TEST_SUITE_P (MushroomAlgorithm, MushroomFastPath, ::testing::ValuesIn (fastPathRuns()), fastPathRunName);
 } // namespace
