@@ -76,6 +76,13 @@ public:
         s2[1] = right2;
     }
 
+    /** cos(w0) and sin(w0) of one frequency at the filter's rate, as setParameters computes
+        them: filters of one kind and rate that are set to the same frequency can share it. */
+    struct Angle
+    {
+        T cosine, sine;
+    };
+
 protected:
     struct Terms
     {
@@ -91,18 +98,30 @@ protected:
     template <bool useFastApproximation>
     [[nodiscard]] Terms designTerms (T newFrequency, T newQ) noexcept
     {
+        return designTerms (newFrequency, newQ, angleOf<useFastApproximation> (newFrequency));
+    }
+
+    /** The same from an angle already computed for this frequency at this rate. */
+    [[nodiscard]] Terms designTerms (T newFrequency, T newQ, Angle angle) noexcept
+    {
         frequency = newFrequency;
         q = newQ;
-        const T w0 = juce::MathConstants<T>::twoPi * frequency / sampleRate;
+        return { angle.cosine, angle.sine / (T (2) * q) };
+    }
+
+    template <bool useFastApproximation>
+    [[nodiscard]] Angle angleOf (T newFrequency) const noexcept
+    {
+        const T w0 = juce::MathConstants<T>::twoPi * newFrequency / sampleRate;
 
         if constexpr (useFastApproximation)
         {
             const T cosine = juce::dsp::FastMathApproximations::cos (w0);
             if (cosine > T (-1) && cosine < T (1))
-                return { cosine, juce::dsp::FastMathApproximations::sin (w0) / (T (2) * q) };
+                return { cosine, juce::dsp::FastMathApproximations::sin (w0) };
         }
 
-        return { std::cos (w0), std::sin (w0) / (T (2) * q) };
+        return { std::cos (w0), std::sin (w0) };
     }
 
     /** A = 10^(gain / 40), as 2^(gain * log2(10) / 40). */
@@ -217,7 +236,20 @@ class TwoPoleLowPassFilter final : public BiquadFilter<T>
 public:
     void setParameters (T newFrequency, T newQ, T /*gainDb*/) override
     {
-        const auto [cs, alpha] = this->template designTerms<std::is_same_v<T, float>> (newFrequency, newQ);
+        setParameters (newFrequency, newQ, angleFor (newFrequency));
+    }
+
+    /** The angle setParameters uses for a frequency, to be computed once for several low-passes
+        of this rate. */
+    typename BiquadFilter<T>::Angle angleFor (T newFrequency) const noexcept
+    {
+        return this->template angleOf<std::is_same_v<T, float>> (newFrequency);
+    }
+
+    /** setParameters with the angle of newFrequency from angleFor: the same coefficients. */
+    void setParameters (T newFrequency, T newQ, typename BiquadFilter<T>::Angle angle) noexcept
+    {
+        const auto [cs, alpha] = this->designTerms (newFrequency, newQ, angle);
 
         this->setNormalisedCoefficients ((T (1) - cs) / T (2), T (1) - cs, (T (1) - cs) / T (2),
                                          T (1) + alpha, T (-2) * cs, T (1) - alpha);
