@@ -221,6 +221,7 @@ void ChickenAlgorithm::prepare (int sampleRate, int blockSize, int numChannels)
     dynamicShelf.prepare ((float) sampleRate);
     dynamicShelf.setParameters (6000.0f, 0.25f, 0.0f);
     dynamicShelfGainDb = 0.0f;
+    dynamicShelfAngle = dynamicShelf.angleFor (dynamicShelfHz);
 
     sidechainHighPass.prepare (fs);
     sidechainHighPass.setParameters ((double) dynamicShelfHz, (double) dynamicShelfQ, 0.0);
@@ -312,7 +313,11 @@ void ChickenAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
         const float g = a * 14.5f * e;
         if (g != dynamicShelfGainDb)
         {
-            dynamicShelf.setParameters (dynamicShelfHz, dynamicShelfQ, g);
+            // The envelope moves only the gain: the fast form keeps the corner's angle.
+            if constexpr (reference)
+                dynamicShelf.setParameters (dynamicShelfHz, dynamicShelfQ, g);
+            else
+                dynamicShelf.setParameters (dynamicShelfHz, dynamicShelfQ, g, dynamicShelfAngle);
             dynamicShelfGainDb = g;
         }
 

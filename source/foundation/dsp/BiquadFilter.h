@@ -199,8 +199,21 @@ class HighShelfFilter final : public BiquadFilter<T>
 public:
     void setParameters (T newFrequency, T newQ, T newGainDb) override
     {
+        setParameters (newFrequency, newQ, newGainDb, angleFor (newFrequency));
+    }
+
+    /** The angle setParameters uses for a frequency: for an owner that moves only the gain of a
+        shelf at a fixed frequency, to compute once. */
+    typename BiquadFilter<T>::Angle angleFor (T newFrequency) const noexcept
+    {
+        return this->template angleOf<std::is_same_v<T, float>> (newFrequency);
+    }
+
+    /** setParameters with the angle of newFrequency from angleFor: the same coefficients. */
+    void setParameters (T newFrequency, T newQ, T newGainDb, typename BiquadFilter<T>::Angle angle) noexcept
+    {
         this->storeGain (newGainDb);
-        const auto [cs, alpha] = this->template designTerms<std::is_same_v<T, float>> (newFrequency, newQ);
+        const auto [cs, alpha] = this->designTerms (newFrequency, newQ, angle);
         const T A = this->amplitude();
         const T beta = T (2) * std::sqrt (A) * alpha;
 
