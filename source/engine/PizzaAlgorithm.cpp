@@ -359,15 +359,25 @@ bool PizzaAlgorithm::retuneLowPassPair (int k, float v) noexcept
         return false;
 
     const auto angle = lowPasses[even].angleFor (cutoff);
-    const auto retune = [this, cutoff, angle] (size_t j, float q) {
-        lowPasses[j].setParameters (cutoff, q, angle);
-        lowPassFrequencies[j] = cutoff;
-        lowPassQs[j] = q;
-    };
-    if (moveEven)
-        retune (even, drivenEvenQ);
-    if (moveOdd)
-        retune (odd, drivenOddQ);
+    if (moveEven && moveOdd)
+    {
+        Vostrel::TwoPoleLowPassFilter<float>::setParametersPair (lowPasses[even], drivenEvenQ, lowPasses[odd],
+                                                                 drivenOddQ, cutoff, angle);
+    }
+    else
+    {
+        auto& moved = moveEven ? lowPasses[even] : lowPasses[odd];
+        moved.setParameters (cutoff, moveEven ? drivenEvenQ : drivenOddQ, angle);
+    }
+
+    for (const auto j : { even, odd })
+    {
+        if (j == even ? moveEven : moveOdd)
+        {
+            lowPassFrequencies[j] = cutoff;
+            lowPassQs[j] = j == even ? drivenEvenQ : drivenOddQ;
+        }
+    }
     return true;
 }
 

@@ -296,6 +296,16 @@ TYPED_TEST (BiquadBehaviour, LowPassesSharingAnAngleMatchTheirOwnDesign)
 
         own.setParameters (c.hz, T (0.541), T (0));
         EXPECT_EQ (impulseResponse (own, 256), impulseResponse (sharedOther, 256));
+
+        // Both designs at once, with their divisions side by side.
+        Vostrel::TwoPoleLowPassFilter<T> pairFirst, pairSecond, ownSecond;
+        for (auto* f : { &pairFirst, &pairSecond, &ownSecond })
+            f->prepare (c.sampleRate);
+        Vostrel::TwoPoleLowPassFilter<T>::setParametersPair (pairFirst, T (0.541), pairSecond, T (1.306), c.hz, angle);
+        ownSecond.setParameters (c.hz, T (1.306), T (0));
+        own.reset();
+        EXPECT_EQ (impulseResponse (pairFirst, 256), impulseResponse (own, 256));
+        EXPECT_EQ (impulseResponse (pairSecond, 256), impulseResponse (ownSecond, 256));
     }
 }
 } // namespace
