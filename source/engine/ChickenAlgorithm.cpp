@@ -155,16 +155,25 @@ void ChickenAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const ju
         high.storeState (highShelf);
     }
 
-    // The shaper's exponential is the costly step: a right sample equal to the left one (mono
-    // material stays so through the linked chain) takes the left one's shaped value. 0 and -0
-    // shape alike.
-    for (int i = 0; i < numSamples; ++i)
+    // The shaper's exponential is the costly step: on a block whose channels are equal (mono
+    // material stays so through the linked chain) the right one takes the left one's shaped
+    // values. 0 and -0 shape alike.
+    if (std::equal (left, left + numSamples, right))
     {
-        const float l = left[i], r = right[i];
-        const float shapedLeft = shape (l);
-        const float shapedRight = r == l ? shapedLeft : shape (r);
-        left[i] = l - a * (l - shapedLeft);
-        right[i] = r - a * (r - shapedRight);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float shaped = shape (left[i]);
+            left[i] = left[i] - a * (left[i] - shaped);
+            right[i] = right[i] - a * (right[i] - shaped);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] = left[i] - a * (left[i] - shape (left[i]));
+            right[i] = right[i] - a * (right[i] - shape (right[i]));
+        }
     }
 
     {
