@@ -1,6 +1,6 @@
 // Cost of each algorithm inside ModeEngine per stereo frame (the output chain and fade included),
 // at amount 0.5 and depth 0.5, and the same cost in units of a plain reference loop measured in the
-// same run (support/ReferenceLoop.h).
+// same run (support/ReferenceLoop.h). The Stereo variant feeds the two channels different noise.
 
 #include "engine/ModeEngine.h"
 #include "support/ReferenceLoop.h"
@@ -25,8 +25,10 @@ void referenceBiquad (benchmark::State& state)
 
 BENCHMARK (referenceBiquad);
 
-/** range(0) algorithm, range(1) sample rate, range(2) block size. */
-void algorithmInEngine (benchmark::State& state)
+/** range(0) algorithm, range(1) sample rate, range(2) block size; both channels get the same
+    noise unless decorrelated, when the right one gets the block of noise after the left one's
+    (a chain that shares work between equal channels shows its stereo cost there). */
+void runAlgorithmInEngine (benchmark::State& state, bool decorrelated)
 {
     const juce::ScopedNoDenormals noDenormals;
     const auto algorithm = (unsigned) state.range (0);
@@ -39,10 +41,11 @@ void algorithmInEngine (benchmark::State& state)
     engine.setAlgorithm (algorithm);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
-    const auto& input = noise (blockSize);
+    const auto& input = noise (2 * blockSize);
+    const float* rightInput = input.data() + (decorrelated ? blockSize : 0);
     const auto runBlock = [&] {
         buffer.copyFrom (0, 0, input.data(), blockSize);
-        buffer.copyFrom (1, 0, input.data(), blockSize);
+        buffer.copyFrom (1, 0, rightInput, blockSize);
         engine.requestAlgorithm (algorithm);
         engine.setFilterTargets (21500.0f, 10.0f);
         engine.setAmount (0.5f);
@@ -66,6 +69,10 @@ void algorithmInEngine (benchmark::State& state)
     state.counters["reference_ns"] = referenceNanosecondsPerFrame();
 }
 
+void algorithmInEngine (benchmark::State& state) { runAlgorithmInEngine (state, false); }
+
+void algorithmInEngineStereo (benchmark::State& state) { runAlgorithmInEngine (state, true); }
+
 void algorithmArguments (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({ "algorithm", "rate", "block" });
@@ -76,4 +83,6 @@ void algorithmArguments (benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK (algorithmInEngine)->Apply (algorithmArguments);
+
+BENCHMARK (algorithmInEngineStereo)->ArgNames ({ "algorithm", "rate", "block" })->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 48000 }, { 512 } });
 } // namespace

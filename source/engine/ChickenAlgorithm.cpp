@@ -155,10 +155,25 @@ void ChickenAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const ju
         high.storeState (highShelf);
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // The shaper's exponential is the costly step: on a block whose channels are equal (mono
+    // material stays so through the linked chain) the right one takes the left one's shaped
+    // values. 0 and -0 shape alike.
+    if (std::equal (left, left + numSamples, right))
     {
-        left[i] = left[i] - a * (left[i] - shape (left[i]));
-        right[i] = right[i] - a * (right[i] - shape (right[i]));
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float shaped = shape (left[i]);
+            left[i] = left[i] - a * (left[i] - shaped);
+            right[i] = right[i] - a * (right[i] - shaped);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] = left[i] - a * (left[i] - shape (left[i]));
+            right[i] = right[i] - a * (right[i] - shape (right[i]));
+        }
     }
 
     {
@@ -221,6 +236,7 @@ void ChickenAlgorithm::prepare (int sampleRate, int blockSize, int numChannels)
     dynamicShelf.prepare ((float) sampleRate);
     dynamicShelf.setParameters (6000.0f, 0.25f, 0.0f);
     dynamicShelfGainDb = 0.0f;
+    dynamicShelfAngle = dynamicShelf.angleFor (dynamicShelfHz);
 
     sidechainHighPass.prepare (fs);
     sidechainHighPass.setParameters ((double) dynamicShelfHz, (double) dynamicShelfQ, 0.0);
@@ -312,7 +328,11 @@ void ChickenAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
         const float g = a * 14.5f * e;
         if (g != dynamicShelfGainDb)
         {
-            dynamicShelf.setParameters (dynamicShelfHz, dynamicShelfQ, g);
+            // The envelope moves only the gain: the fast form keeps the corner's angle.
+            if constexpr (reference)
+                dynamicShelf.setParameters (dynamicShelfHz, dynamicShelfQ, g);
+            else
+                dynamicShelf.setParameters (dynamicShelfHz, dynamicShelfQ, g, dynamicShelfAngle);
             dynamicShelfGainDb = g;
         }
 

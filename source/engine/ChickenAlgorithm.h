@@ -91,6 +91,7 @@ private:
 
     // The settings the shelves and the depth trim were last computed for.
     float dynamicShelfGainDb = 0.0f;
+    Vostrel::HighShelfFilter<float>::Angle dynamicShelfAngle {};
     double lowShelfGainDb = 0.0;
     float depthGainFor = -1.0f;
 };

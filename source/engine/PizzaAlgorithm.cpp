@@ -5,7 +5,6 @@
 #include "foundation/dsp/StereoBiquad.h"
 
 #include <algorithm>
-
 #include <cmath>
 
 namespace
@@ -277,7 +276,8 @@ void PizzaAlgorithm::prepare (int newSampleRate, int blockSize, int numChannels)
     const float preparedHz = KorvaMini::holdBelowNyquist (20000.0f, sampleRate);
     for (size_t j = 0; j < lowPasses.size(); ++j)
     {
-        lowPasses[j].setParameters (preparedHz, j % 2 == 0 ? preparedEvenQ : preparedOddQ, 0.0f);
+        lowPassQs[j] = j % 2 == 0 ? preparedEvenQ : preparedOddQ;
+        lowPasses[j].setParameters (preparedHz, lowPassQs[j], 0.0f);
         lowPassFrequencies[j] = preparedHz;
     }
 
@@ -336,7 +336,49 @@ void PizzaAlgorithm::setLowPassPair (int lfoIndex, float cutoff, bool onlyOnLarg
 
         lowPasses[(size_t) j].setParameters (cutoff, j % 2 == 0 ? drivenEvenQ : drivenOddQ, 0.0f);
         frequency = cutoff;
+        lowPassQs[(size_t) j] = j % 2 == 0 ? drivenEvenQ : drivenOddQ;
     }
+}
+
+bool PizzaAlgorithm::retuneLowPassPair (int k, float v) noexcept
+{
+    // followLfo's settings, computing one angle for both filters of the pair and skipping a filter
+    // whose frequency and Q would not change (its coefficients would come out the same).
+    lastLfoValues[(size_t) k] = v;
+    const float cutoff = KorvaMini::holdBelowNyquist (
+        juce::jlimit (0.0f, topCutoffHz, topCutoffHz * std::exp2 (0.9668331f * v)), sampleRate);
+
+    const auto even = (size_t) (2 * k), odd = even + 1;
+    const auto moves = [this, k, cutoff] (size_t j, float q) {
+        if (k < 2)
+            return std::abs (cutoff - lowPassFrequencies[j]) > 0.1f;
+        return cutoff != lowPassFrequencies[j] || q != lowPassQs[j];
+    };
+    const bool moveEven = moves (even, drivenEvenQ), moveOdd = moves (odd, drivenOddQ);
+    if (! moveEven && ! moveOdd)
+        return false;
+
+    const auto angle = lowPasses[even].angleFor (cutoff);
+    if (moveEven && moveOdd)
+    {
+        Vostrel::TwoPoleLowPassFilter<float>::setParametersPair (lowPasses[even], drivenEvenQ, lowPasses[odd],
+                                                                 drivenOddQ, cutoff, angle);
+    }
+    else
+    {
+        auto& moved = moveEven ? lowPasses[even] : lowPasses[odd];
+        moved.setParameters (cutoff, moveEven ? drivenEvenQ : drivenOddQ, angle);
+    }
+
+    for (const auto j : { even, odd })
+    {
+        if (j == even ? moveEven : moveOdd)
+        {
+            lowPassFrequencies[j] = cutoff;
+            lowPassQs[j] = j == even ? drivenEvenQ : drivenOddQ;
+        }
+    }
+    return true;
 }
 
 void PizzaAlgorithm::followLfo (int k, float v) noexcept
@@ -402,9 +444,10 @@ void PizzaAlgorithm::processCutoffLowPasses (float* left, float* right, int numS
     const float* amount = amountBuffer.getReadPointer (0);
 
     // The left channel runs through filters 0, 1, 4, 5 and the right through 2, 3, 6, 7: pairs
-    // (0, 2), (1, 3), (4, 6), (5, 7) share registers, the states staying in them. A moving
-    // oscillator sets its two filters, and their pairs take up the new coefficients. The shelf
-    // hands its state back and takes it up again when the amount moves.
+    // (0, 2), (1, 3), (4, 6), (5, 7) share registers, the states staying in them. The oscillators
+    // do not hear the signal, so each runs a chunk ahead in one block call; a moving one retunes
+    // its two filters, and their register pairs take up the new coefficients. The shelf hands its
+    // state back and takes it up again when the amount moves.
     auto& f = lowPasses;
     MixedPair p0, p1, p2, p3;
     p0.load (f[0], f[2]);
@@ -413,40 +456,50 @@ void PizzaAlgorithm::processCutoffLowPasses (float* left, float* right, int numS
     p3.load (f[5], f[7]);
     Vostrel::StereoBiquad<double> shelf (lowShelf);
 
-    for (int i = 0; i < numSamples; ++i)
+    constexpr int chunk = 64;
+    float values[4][chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const float a = amount[i];
-        if (a != lastShelfAmount)
-        {
-            shelf.storeState (lowShelf);
-            lowShelf.setParameters (474.0, (double) 0.1f, (double) (2.0f * a));
-            lastShelfAmount = a;
-            shelf = Vostrel::StereoBiquad<double> (lowShelf);
-        }
+        const int m = std::min (chunk, numSamples - start);
+        for (size_t k = 0; k < cutoffLfos.size(); ++k)
+            cutoffLfos[k].getNextValues (7, values[k], m);
 
-        auto x = shelf.process (Vostrel::DoublePair::widen (Vostrel::FloatPair::load (left + i, right + i))).narrow();
-
-        for (int k = 0; k < 4; ++k)
+        for (int c = 0; c < m; ++c)
         {
-            const float v = cutoffLfos[(size_t) k].getNextValue (7, Lfo::ownPhase);
-            if (v != lastLfoValues[(size_t) k])
+            const int i = start + c;
+            const float a = amount[i];
+            if (a != lastShelfAmount)
             {
-                followLfo (k, v);
-                if (k < 2)
-                {
-                    p0.reloadCoefficients (f[0], f[2]);
-                    p1.reloadCoefficients (f[1], f[3]);
-                }
-                else
-                {
-                    p2.reloadCoefficients (f[4], f[6]);
-                    p3.reloadCoefficients (f[5], f[7]);
-                }
+                shelf.storeState (lowShelf);
+                lowShelf.setParameters (474.0, (double) 0.1f, (double) (2.0f * a));
+                lastShelfAmount = a;
+                shelf = Vostrel::StereoBiquad<double> (lowShelf);
             }
-        }
 
-        x = p3.process (p2.process (p1.process (p0.process (x))));
-        x.store (left + i, right + i);
+            auto x = shelf.process (Vostrel::DoublePair::widen (Vostrel::FloatPair::load (left + i, right + i))).narrow();
+
+            bool slowMoved = false, fastMoved = false;
+            for (int k = 0; k < 4; ++k)
+            {
+                const float v = values[k][c];
+                if (v != lastLfoValues[(size_t) k] && retuneLowPassPair (k, v))
+                    (k < 2 ? slowMoved : fastMoved) = true;
+            }
+            if (slowMoved)
+            {
+                p0.reloadCoefficients (f[0], f[2]);
+                p1.reloadCoefficients (f[1], f[3]);
+            }
+            if (fastMoved)
+            {
+                p2.reloadCoefficients (f[4], f[6]);
+                p3.reloadCoefficients (f[5], f[7]);
+            }
+
+            x = p3.process (p2.process (p1.process (p0.process (x))));
+            x.store (left + i, right + i);
+        }
     }
 
     p0.store (f[0], f[2]);

@@ -90,6 +90,7 @@ private:
     void processCutoffLowPassesReference (float* left, float* right, int numSamples) noexcept;
     void followLfo (int lfoIndex, float value) noexcept;
     void setLowPassPair (int lfoIndex, float cutoff, bool onlyOnLargerMove) noexcept;
+    bool retuneLowPassPair (int lfoIndex, float value) noexcept;
 
     std::array<Band, 4> bands;
     juce::SmoothedValue<float> amountSmoother { 0.0f };
@@ -107,5 +108,6 @@ private:
     // The filters hold no readable frequency, so the cutoff each LFO low-pass was last set to is
     // kept here for the slow pairs' 0.1 Hz test.
     std::array<float, 8> lowPassFrequencies {};
+    std::array<float, 8> lowPassQs {};
     double sampleRate = 44100.0;
 };

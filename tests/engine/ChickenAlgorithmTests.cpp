@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace korva::test;
 
 namespace
@@ -203,7 +205,12 @@ TEST (ChickenAlgorithm, BlockSizesDoNotChangeTheOutput)
 
 TEST (ChickenAlgorithm, FastPathEqualsTheReference)
 {
-    const auto input = stereoNoise (20000, testSeed(), 1.2f);
+    // Stereo, then mono (equal channels, which share the shaper's work), then silence with a
+    // negative zero against a positive one, then stereo again.
+    auto input = stereoNoise (20000, testSeed(), 1.2f);
+    std::copy (input.left.begin() + 6000, input.left.begin() + 12000, input.right.begin() + 6000);
+    std::fill (input.left.begin() + 12000, input.left.begin() + 13000, 0.0f);
+    std::fill (input.right.begin() + 12000, input.right.begin() + 13000, -0.0f);
     ChickenRig fast (44100, 0.3f, 0.4f, 8), reference (44100, 0.3f, 0.4f, 8);
 
     const auto run = [&input] (ChickenRig& rig, bool useReference) {

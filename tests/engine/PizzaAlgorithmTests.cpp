@@ -195,13 +195,19 @@ TEST (PizzaAlgorithm, ResetDuringAnAmountRampHoldsTheAmountReached)
 
 namespace
 {
-// The fast form equals the per-sample form bit for bit, through amount ramps, steady stretches in
-// blocks of several sizes, a depth change and a reset.
-TEST (PizzaAlgorithm, FastPathEqualsTheReference)
+class PizzaFastPath : public ::testing::TestWithParam<int>
 {
+};
+
+// The fast form equals the per-sample form bit for bit, through amount ramps, steady stretches in
+// blocks of several sizes, a depth change and a reset; at 32 kHz the upper cutoffs are held at
+// one frequency under Nyquist, where the fast cosine gives way to the exact one.
+TEST_P (PizzaFastPath, EqualsTheReference)
+{
+    const int sampleRate = GetParam();
     const auto input = stereoNoise (30000, testSeed(), 1.2f);
-    const auto run = [&input] (bool useReference) {
-        auto pizza = preparedPizza (44100, 8);
+    const auto run = [&input, sampleRate] (bool useReference) {
+        auto pizza = preparedPizza (sampleRate, 8);
         pizza->setAmount (0.3f);
         pizza->setModulationDepth (0.4f);
         int block = 0;
@@ -224,4 +230,6 @@ TEST (PizzaAlgorithm, FastPathEqualsTheReference)
                  firstDifference (fast, reference));
     EXPECT_EQ (maxDifference (fast, reference), 0.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P (Rates, PizzaFastPath, ::testing::Values (44100, 32000, 96000));
 } // namespace

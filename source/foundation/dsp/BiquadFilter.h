@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/dsp/StereoPair.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -76,6 +78,13 @@ public:
         s2[1] = right2;
     }
 
+    /** cos(w0) and sin(w0) of one frequency at the filter's rate, as setParameters computes
+        them: filters of one kind and rate that are set to the same frequency can share it. */
+    struct Angle
+    {
+        T cosine, sine;
+    };
+
 protected:
     struct Terms
     {
@@ -91,18 +100,46 @@ protected:
     template <bool useFastApproximation>
     [[nodiscard]] Terms designTerms (T newFrequency, T newQ) noexcept
     {
+        return designTerms (newFrequency, newQ, angleOf<useFastApproximation> (newFrequency));
+    }
+
+    /** The same from an angle already computed for this frequency at this rate. */
+    [[nodiscard]] Terms designTerms (T newFrequency, T newQ, Angle angle) noexcept
+    {
+        storeFrequencyAndQ (newFrequency, newQ);
+        return { angle.cosine, angle.sine / (T (2) * q) };
+    }
+
+    void storeFrequencyAndQ (T newFrequency, T newQ) noexcept
+    {
         frequency = newFrequency;
         q = newQ;
-        const T w0 = juce::MathConstants<T>::twoPi * frequency / sampleRate;
+    }
+
+    /** Stores coefficients already divided by their a0. */
+    void storeNormalisedCoefficients (T nb0, T nb1, T nb2, T na1, T na2) noexcept
+    {
+        b0 = nb0;
+        b1 = nb1;
+        b2 = nb2;
+        a0 = T (1);
+        a1 = na1;
+        a2 = na2;
+    }
+
+    template <bool useFastApproximation>
+    [[nodiscard]] Angle angleOf (T newFrequency) const noexcept
+    {
+        const T w0 = juce::MathConstants<T>::twoPi * newFrequency / sampleRate;
 
         if constexpr (useFastApproximation)
         {
             const T cosine = juce::dsp::FastMathApproximations::cos (w0);
             if (cosine > T (-1) && cosine < T (1))
-                return { cosine, juce::dsp::FastMathApproximations::sin (w0) / (T (2) * q) };
+                return { cosine, juce::dsp::FastMathApproximations::sin (w0) };
         }
 
-        return { std::cos (w0), std::sin (w0) / (T (2) * q) };
+        return { std::cos (w0), std::sin (w0) };
     }
 
     /** A = 10^(gain / 40), as 2^(gain * log2(10) / 40). */
@@ -180,8 +217,21 @@ class HighShelfFilter final : public BiquadFilter<T>
 public:
     void setParameters (T newFrequency, T newQ, T newGainDb) override
     {
+        setParameters (newFrequency, newQ, newGainDb, angleFor (newFrequency));
+    }
+
+    /** The angle setParameters uses for a frequency: for an owner that moves only the gain of a
+        shelf at a fixed frequency, to compute once. */
+    typename BiquadFilter<T>::Angle angleFor (T newFrequency) const noexcept
+    {
+        return this->template angleOf<std::is_same_v<T, float>> (newFrequency);
+    }
+
+    /** setParameters with the angle of newFrequency from angleFor: the same coefficients. */
+    void setParameters (T newFrequency, T newQ, T newGainDb, typename BiquadFilter<T>::Angle angle) noexcept
+    {
         this->storeGain (newGainDb);
-        const auto [cs, alpha] = this->template designTerms<std::is_same_v<T, float>> (newFrequency, newQ);
+        const auto [cs, alpha] = this->designTerms (newFrequency, newQ, angle);
         const T A = this->amplitude();
         const T beta = T (2) * std::sqrt (A) * alpha;
 
@@ -217,10 +267,55 @@ class TwoPoleLowPassFilter final : public BiquadFilter<T>
 public:
     void setParameters (T newFrequency, T newQ, T /*gainDb*/) override
     {
-        const auto [cs, alpha] = this->template designTerms<std::is_same_v<T, float>> (newFrequency, newQ);
+        setParameters (newFrequency, newQ, angleFor (newFrequency));
+    }
+
+    /** The angle setParameters uses for a frequency, to be computed once for several low-passes
+        of this rate. */
+    typename BiquadFilter<T>::Angle angleFor (T newFrequency) const noexcept
+    {
+        return this->template angleOf<std::is_same_v<T, float>> (newFrequency);
+    }
+
+    /** setParameters with the angle of newFrequency from angleFor: the same coefficients. */
+    void setParameters (T newFrequency, T newQ, typename BiquadFilter<T>::Angle angle) noexcept
+    {
+        const auto [cs, alpha] = this->designTerms (newFrequency, newQ, angle);
 
         this->setNormalisedCoefficients ((T (1) - cs) / T (2), T (1) - cs, (T (1) - cs) / T (2),
                                          T (1) + alpha, T (-2) * cs, T (1) - alpha);
+    }
+
+    /** Two low-passes of one rate set to one frequency, each with its own Q: what their
+        setParameters with the shared angle computes, with the two designs' divisions side by side
+        in SSE2 lanes (each lane the same IEEE division). */
+    static void setParametersPair (TwoPoleLowPassFilter& first, T firstQ, TwoPoleLowPassFilter& second, T secondQ,
+                                   T newFrequency, typename BiquadFilter<T>::Angle angle) noexcept
+    {
+#if VOSTREL_STEREO_PAIR_SSE2
+        if constexpr (std::is_same_v<T, float>)
+        {
+            const float cs = angle.cosine;
+            first.storeFrequencyAndQ (newFrequency, firstQ);
+            second.storeFrequencyAndQ (newFrequency, secondQ);
+
+            const __m128 one = _mm_set1_ps (1.0f);
+            const __m128 alpha = _mm_div_ps (_mm_set1_ps (angle.sine), _mm_setr_ps (2.0f * firstQ, 2.0f * secondQ, 1.0f, 1.0f));
+            const __m128 na0 = _mm_add_ps (one, alpha);
+            const __m128 numerators = _mm_setr_ps ((1.0f - cs) / 2.0f, 1.0f - cs, (1.0f - cs) / 2.0f, -2.0f * cs);
+
+            alignas (16) float a[4], b[4], lastTerms[4];
+            _mm_store_ps (a, _mm_div_ps (numerators, _mm_shuffle_ps (na0, na0, _MM_SHUFFLE (0, 0, 0, 0))));
+            _mm_store_ps (b, _mm_div_ps (numerators, _mm_shuffle_ps (na0, na0, _MM_SHUFFLE (1, 1, 1, 1))));
+            _mm_store_ps (lastTerms, _mm_div_ps (_mm_sub_ps (one, alpha), na0));
+
+            first.storeNormalisedCoefficients (a[0], a[1], a[2], a[3], lastTerms[0]);
+            second.storeNormalisedCoefficients (b[0], b[1], b[2], b[3], lastTerms[1]);
+            return;
+        }
+#endif
+        first.setParameters (newFrequency, firstQ, angle);
+        second.setParameters (newFrequency, secondQ, angle);
     }
 };
 } // namespace Vostrel

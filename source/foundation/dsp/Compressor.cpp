@@ -144,6 +144,10 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
     float rms = rmsState;
     auto computer = gainComputer; // in locals: the sample writes could alias the members
 
+    // With the make-up at 0 dB the sample gain is the table gain of the reduction alone (adding 0
+    // changes no value; -0 and 0 read the same entry), which an attack step has just computed.
+    const bool noMakeup = computer.holdsMakeupAtZero();
+
     for (size_t i = 0; i < numSamples; ++i)
     {
         const float x0 = left[i], x1 = right[i];
@@ -152,8 +156,17 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
         sumOfSquares += x1 * x1;
         rms = (1.0f - c) * rms + c * (sumOfSquares / 2.0f);
 
-        const float reduction = computer.nextGainReduction (std::sqrt (rms), tables);
-        const float gain = tables.decibelsToGain (computer.getNextMakeupGain() + reduction);
+        float gain;
+        if (noMakeup)
+        {
+            const bool attacked = computer.step (std::sqrt (rms), tables);
+            gain = attacked ? computer.getGainReductionGain() : tables.decibelsToGain (computer.getGainReduction());
+        }
+        else
+        {
+            const float reduction = computer.nextGainReduction (std::sqrt (rms), tables);
+            gain = tables.decibelsToGain (computer.getNextMakeupGain() + reduction);
+        }
         left[i] = x0 * gain;
         right[i] = x1 * gain;
     }

@@ -45,6 +45,14 @@ public:
         /** One step of computeGainReduction: the reduction in dB after the detector level. */
         float nextGainReduction (float level, const FastDecibelTables& tables) noexcept
         {
+            step (level, tables);
+            return gainReduction;
+        }
+
+        /** The same step; true when it was an attack step, after which the reduction's linear
+            gain is the table gain of the new reduction in dB. */
+        bool step (float level, const FastDecibelTables& tables) noexcept
+        {
             const float target = targetReduction (tables.gainToDecibels (std::abs (level)));
 
             if (target - gainReduction >= 0.0f)
@@ -52,15 +60,19 @@ public:
                 // Release moves the linear gain, not the decibel value.
                 gainReductionGain += (tables.decibelsToGain (target) - gainReductionGain) * releaseCoefficient;
                 gainReduction = tables.gainToDecibels (gainReductionGain);
-            }
-            else
-            {
-                gainReduction += (target - gainReduction) * attackCoefficient;
-                gainReductionGain = tables.decibelsToGain (gainReduction);
+                return false;
             }
 
-            return gainReduction;
+            gainReduction += (target - gainReduction) * attackCoefficient;
+            gainReductionGain = tables.decibelsToGain (gainReduction);
+            return true;
         }
+
+        float getGainReduction() const noexcept { return gainReduction; }
+        float getGainReductionGain() const noexcept { return gainReductionGain; }
+
+        /** The make-up stands at 0 dB with no ramp: every next make-up value is 0. */
+        bool holdsMakeupAtZero() const noexcept { return ! makeup.isSmoothing() && makeup.getTargetValue() == 0.0f; }
 
     private:
         float targetReduction (float levelDecibels) const noexcept

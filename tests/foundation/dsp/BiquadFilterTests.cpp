@@ -263,4 +263,49 @@ TYPED_TEST (BiquadBehaviour, ChannelsKeepSeparateStates)
         }
     }
 }
+
+// Low-passes that share one angle get the coefficients of their own setParameters, including
+// near Nyquist, where the fast cosine leaves [-1, 1] and the exact pair takes over.
+TYPED_TEST (BiquadBehaviour, LowPassesSharingAnAngleMatchTheirOwnDesign)
+{
+    using T = TypeParam;
+    const struct
+    {
+        T sampleRate, hz;
+    } cases[] = { { T (48000), T (21500) }, { T (48000), T (11000) }, { T (44100), T (60) },
+                  { T (32000), T (15950) }, { T (22050), T (10975) }, { T (96000), T (21500) } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.hz << " Hz at " << c.sampleRate << " Hz");
+        Vostrel::TwoPoleLowPassFilter<T> own, shared, sharedOther;
+        for (auto* f : { &own, &shared, &sharedOther })
+            f->prepare (c.sampleRate);
+
+        own.setParameters (c.hz, T (1.306), T (0));
+        const auto angle = shared.angleFor (c.hz);
+        shared.setParameters (c.hz, T (1.306), angle);
+        sharedOther.setParameters (c.hz, T (0.541), angle);
+
+        const auto a = own.getSnapshot(), b = shared.getSnapshot();
+        EXPECT_EQ (a.b0, b.b0);
+        EXPECT_EQ (a.b1, b.b1);
+        EXPECT_EQ (a.b2, b.b2);
+        EXPECT_EQ (a.a1, b.a1);
+        EXPECT_EQ (a.a2, b.a2);
+
+        own.setParameters (c.hz, T (0.541), T (0));
+        EXPECT_EQ (impulseResponse (own, 256), impulseResponse (sharedOther, 256));
+
+        // Both designs at once, with their divisions side by side.
+        Vostrel::TwoPoleLowPassFilter<T> pairFirst, pairSecond, ownSecond;
+        for (auto* f : { &pairFirst, &pairSecond, &ownSecond })
+            f->prepare (c.sampleRate);
+        Vostrel::TwoPoleLowPassFilter<T>::setParametersPair (pairFirst, T (0.541), pairSecond, T (1.306), c.hz, angle);
+        ownSecond.setParameters (c.hz, T (1.306), T (0));
+        own.reset();
+        EXPECT_EQ (impulseResponse (pairFirst, 256), impulseResponse (own, 256));
+        EXPECT_EQ (impulseResponse (pairSecond, 256), impulseResponse (ownSecond, 256));
+    }
+}
 } // namespace

@@ -203,7 +203,8 @@ TEST (Compressor, BlockLayoutsAgreeWithMakeupChangesMidStream)
 }
 
 // The two-channel pass equals the stage-by-stage form bit for bit: through attack and release,
-// a make-up ramp, loud peaks above the tables' range, silence, and blocks longer than prepared.
+// make-up ramps away from 0 dB and back to it, loud peaks above the tables' range, silence, and
+// blocks longer than prepared.
 TEST (Compressor, TwoChannelPassEqualsTheReference)
 {
     const auto seed = korva::test::testSeed();
@@ -230,10 +231,10 @@ TEST (Compressor, TwoChannelPassEqualsTheReference)
         }
 
         korva::test::runBlocks (
-            sizes, { 2500, 11000 },
+            sizes, { 2500, 11000, 13000 },
             [&] (int position) {
                 for (auto* c : { &fast, &reference })
-                    c->setMakeupGain (position == 2500 ? 6.0f : -3.0f, false);
+                    c->setMakeupGain (position == 2500 ? 6.0f : position == 11000 ? -3.0f : 0.0f, false);
             },
             [&] (int start, int length) {
                 process (fast, a, start, length);
