@@ -54,19 +54,7 @@ void runAlgorithmInEngine (benchmark::State& state, bool decorrelated)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     };
 
-    // Half a second first, so that every ramp has settled.
-    for (int done = 0; done < sampleRate / 2; done += blockSize)
-        runBlock();
-
-    const double start = cpuNanoseconds();
-    for (auto _ : state)
-        runBlock();
-    const double elapsed = cpuNanoseconds() - start;
-
-    const double frames = double (state.iterations()) * blockSize;
-    state.counters["ns_per_frame"] = benchmark::Counter (blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["reference_units"] = elapsed / frames / referenceNanosecondsPerFrame();
-    state.counters["reference_ns"] = referenceNanosecondsPerFrame();
+    timeBlocks (state, sampleRate, blockSize, runBlock);
 }
 
 void algorithmInEngine (benchmark::State& state) { runAlgorithmInEngine (state, false); }

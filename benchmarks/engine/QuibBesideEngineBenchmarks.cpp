@@ -32,20 +32,7 @@ void quibBesideEngine (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     };
 
-    // Half a second first, as for the algorithms, so that every ramp has settled.
-    for (int done = 0; done < sampleRate / 2; done += blockSize)
-        runBlock();
-
-    const double start = cpuNanoseconds();
-    for (auto _ : state)
-        runBlock();
-    const double elapsed = cpuNanoseconds() - start;
-
-    const double frames = double (state.iterations()) * blockSize;
-    state.counters["ns_per_frame"] =
-        benchmark::Counter (blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["reference_units"] = elapsed / frames / referenceNanosecondsPerFrame();
-    state.counters["reference_ns"] = referenceNanosecondsPerFrame();
+    timeBlocks (state, sampleRate, blockSize, runBlock);
 }
 
 BENCHMARK (quibBesideEngine)->ArgNames ({ "rate", "block" })->ArgsProduct ({ { 44100, 48000 }, { 64, 512 } });

@@ -89,4 +89,23 @@ inline double referenceNanosecondsPerFrame()
     }();
     return ns;
 }
+/** Runs half a second of blocks first, so that every ramp has settled, then one block per
+    iteration; reports ns per frame and the same cost in reference units. */
+template <typename RunBlock>
+void timeBlocks (benchmark::State& state, int sampleRate, int blockSize, RunBlock&& runBlock)
+{
+    for (int done = 0; done < sampleRate / 2; done += blockSize)
+        runBlock();
+
+    const double start = cpuNanoseconds();
+    for (auto _ : state)
+        runBlock();
+    const double elapsed = cpuNanoseconds() - start;
+
+    const double frames = double (state.iterations()) * blockSize;
+    state.counters["ns_per_frame"] =
+        benchmark::Counter (blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["reference_units"] = elapsed / frames / referenceNanosecondsPerFrame();
+    state.counters["reference_ns"] = referenceNanosecondsPerFrame();
+}
 } // namespace korva::bench

@@ -224,7 +224,7 @@ void ModeEngine::processBlock (juce::AudioBuffer<float>& buffer) noexcept
         {
             applySettledCoefficients();
             lowPass.processBlock (left + i, right + i, numSamples - i);
-            filterPeakAndHighPass (left + i, right + i, numSamples - i);
+            Vostrel::filterPeakAndHighPass (peak, highPass1, highPass2, left + i, right + i, numSamples - i);
         }
     }
 
@@ -327,23 +327,4 @@ void ModeEngine::applySettledCoefficients() noexcept
     const float h = highPassCutoff.getTargetValue();
     if ((double) h != highPassFrequencyInUse)
         setHighPassFrequency (h);
-}
-
-void ModeEngine::filterPeakAndHighPass (float* left, float* right, int numSamples) noexcept
-{
-    Vostrel::StereoBiquad<float> peakSection (peak);
-    Vostrel::StereoBiquad<double> highPassSection1 (highPass1), highPassSection2 (highPass2);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto x = peakSection.process (Vostrel::FloatPair::load (left + i, right + i));
-        // Each high-pass section takes a widened float and its result is rounded back to float.
-        const auto h1 = highPassSection1.process (Vostrel::DoublePair::widen (x)).narrow();
-        const auto h2 = highPassSection2.process (Vostrel::DoublePair::widen (h1)).narrow();
-        h2.store (left + i, right + i);
-    }
-
-    peakSection.storeState (peak);
-    highPassSection1.storeState (highPass1);
-    highPassSection2.storeState (highPass2);
 }

@@ -73,7 +73,6 @@ private:
     template <bool reference>
     void filterGlidingSample (float& left, float& right) noexcept;
     void applySettledCoefficients() noexcept;
-    void filterPeakAndHighPass (float* left, float* right, int numSamples) noexcept;
     void setPeakFrequency (float hz) noexcept;
     void setHighPassFrequency (float hz) noexcept;
 

@@ -146,7 +146,7 @@ void NoiseTextureEngine::process (juce::AudioBuffer<float>& buffer) noexcept
     {
         applySettledCoefficients();
         lowPass.processBlock (left + i, right + i, n - i);
-        filterPeakAndHighPass (left + i, right + i, n - i);
+        Vostrel::filterPeakAndHighPass (peak, highPass1, highPass2, left + i, right + i, n - i);
     }
 
     if (noisePlacement == 1)
@@ -203,25 +203,6 @@ void NoiseTextureEngine::applySettledCoefficients() noexcept
     const auto h = highPassCutoff.getTargetValue();
     if ((double) h != highPassFrequencyInUse)
         setHighPassFrequency (h);
-}
-
-void NoiseTextureEngine::filterPeakAndHighPass (float* left, float* right, int numSamples) noexcept
-{
-    Vostrel::StereoBiquad<float> peakSection (peak);
-    Vostrel::StereoBiquad<double> highPassSection1 (highPass1), highPassSection2 (highPass2);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto x = peakSection.process (Vostrel::FloatPair::load (left + i, right + i));
-        // Each high-pass section takes a widened float and its result is rounded back to float.
-        const auto h1 = highPassSection1.process (Vostrel::DoublePair::widen (x)).narrow();
-        const auto h2 = highPassSection2.process (Vostrel::DoublePair::widen (h1)).narrow();
-        h2.store (left + i, right + i);
-    }
-
-    peakSection.storeState (peak);
-    highPassSection1.storeState (highPass1);
-    highPassSection2.storeState (highPass2);
 }
 
 void NoiseTextureEngine::renderNoise (juce::AudioBuffer<float>& buffer) noexcept

@@ -46,7 +46,6 @@ private:
     bool filtersGlide() const noexcept;
     void filterGlidingSample (float& left, float& right) noexcept;
     void applySettledCoefficients() noexcept;
-    void filterPeakAndHighPass (float* left, float* right, int numSamples) noexcept;
     void setHighPassFrequency (float hz) noexcept;
     float peakLimit (float hz) const noexcept;
 
