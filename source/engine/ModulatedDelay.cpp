@@ -167,6 +167,42 @@ void ModulatedDelay::runLines (float* samples, size_t channel, const Chunk& chun
     stage2Lines[channel].take (line2);
 }
 
+template <bool stage1, bool stage2>
+void ModulatedDelay::runLinePairs (float* left, float* right, const Chunk& chunk, int numSamples) noexcept
+{
+    auto lines1 = stage1Lines[0].pairWith (stage1Lines[1]);
+    auto lines2 = stage2Lines[0].pairWith (stage2Lines[1]);
+    const float limit1 = (float) stage1Lines[0].getMaximumDelayInSamples();
+    const float limit2 = (float) stage2Lines[0].getMaximumDelayInSamples();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float l = left[i], r = right[i];
+        if constexpr (stage1)
+        {
+            lines1.push (l, r);
+            lines1.pop (juce::jlimit (0.0f, limit1, 0.5f * chunk.D1[i] * (1.0f + chunk.w1[i])), l, r);
+        }
+        if constexpr (stage2)
+        {
+            lines2.push (l, r);
+            lines2.pop (juce::jlimit (0.0f, limit2, 0.5f * chunk.D2[i] * (1.0f + chunk.w2[i])), l, r);
+        }
+        left[i] = l;
+        right[i] = r;
+    }
+
+    for (auto* line : { &stage1Lines[0], &stage1Lines[1] })
+        line->take (lines1.first);
+    for (auto* line : { &stage2Lines[0], &stage2Lines[1] })
+        line->take (lines2.first);
+}
+
+bool ModulatedDelay::linesInLockstep() const noexcept
+{
+    return stage1Lines[0].inLockstepWith (stage1Lines[1]) && stage2Lines[0].inLockstepWith (stage2Lines[1]);
+}
+
 void ModulatedDelay::process (juce::AudioBuffer<float>& buffer, int shape) noexcept
 {
     const int numChannels = buffer.getNumChannels();
@@ -179,11 +215,27 @@ void ModulatedDelay::process (juce::AudioBuffer<float>& buffer, int shape) noexc
     // A chunk at a time: first both oscillators and the depths over the chunk, then each
     // channel through its lines with the positions in registers. The channels share nothing
     // but those values, so the order of the work does not change a sample.
+    // Two unmirrored channels whose lines stand at the same positions read at the same places:
+    // both go through the lines together. (A mono block moves channel 0 alone and ends that.)
+    const bool paired = numChannels == 2 && ! mirrored && linesInLockstep();
     Chunk chunk;
     for (int start = 0; start < n; start += chunkLength)
     {
         const int m = std::min (chunkLength, n - start);
         fillChunk (chunk, m, shape);
+
+        if (paired)
+        {
+            float* left = channels[0] + start;
+            float* right = channels[1] + start;
+            if (stage1Enabled && stage2Enabled)
+                runLinePairs<true, true> (left, right, chunk, m);
+            else if (stage1Enabled)
+                runLinePairs<true, false> (left, right, chunk, m);
+            else if (stage2Enabled)
+                runLinePairs<false, true> (left, right, chunk, m);
+            continue;
+        }
 
         for (int c = 0; c < numChannels; ++c)
         {

@@ -59,4 +59,7 @@ private:
     void fillChunk (Chunk& chunk, int numSamples, int shape) noexcept;
     template <bool stage1, bool stage2, bool mirror>
     void runLines (float* samples, size_t channel, const Chunk& chunk, int numSamples) noexcept;
+    template <bool stage1, bool stage2>
+    void runLinePairs (float* left, float* right, const Chunk& chunk, int numSamples) noexcept;
+    bool linesInLockstep() const noexcept;
 };

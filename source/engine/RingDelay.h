@@ -24,7 +24,14 @@ public:
             writePosition = writePosition == 0 ? size - 1 : writePosition - 1;
         }
 
-        float pop (float delayInSamples) noexcept
+        /** Where a read delayInSamples (held to 0..maximum) behind the latest push falls. */
+        struct Tap
+        {
+            int first, second;
+            float fraction;
+        };
+
+        Tap tap (float delayInSamples) const noexcept
         {
             const float delay = std::clamp (delayInSamples, 0.0f, (float) (size - 1));
             const int whole = (int) delay; // the floor: delay is not negative
@@ -34,11 +41,23 @@ public:
             if (first >= size)
                 first -= size;
             const int second = first + 1 < size ? first + 1 : 0;
+            return { first, second, fraction };
+        }
 
-            const float a = samples[first];
-            const float b = samples[second];
-            readPosition = readPosition == 0 ? size - 1 : readPosition - 1;
-            return a + fraction * (b - a);
+        static float read (const float* samples, const Tap& t) noexcept
+        {
+            const float a = samples[t.first];
+            const float b = samples[t.second];
+            return a + t.fraction * (b - a);
+        }
+
+        void moveRead() noexcept { readPosition = readPosition == 0 ? size - 1 : readPosition - 1; }
+
+        float pop (float delayInSamples) noexcept
+        {
+            const float y = read (samples, tap (delayInSamples));
+            moveRead();
+            return y;
         }
     };
 
@@ -75,6 +94,37 @@ public:
     }
 
     Cursor cursor() noexcept { return { buffer.data(), size, writePosition, readPosition }; }
+
+    /** Two lines of one size at the same positions, moved together: each push and pop works out
+        the positions once for both. From pairWith, handed back with take on both lines. */
+    struct PairCursor
+    {
+        Cursor first;
+        float* secondSamples;
+
+        void push (float x, float y) noexcept
+        {
+            secondSamples[first.writePosition] = y;
+            first.push (x);
+        }
+
+        void pop (float delayInSamples, float& x, float& y) noexcept
+        {
+            const auto t = first.tap (delayInSamples);
+            x = Cursor::read (first.samples, t);
+            y = Cursor::read (secondSamples, t);
+            first.moveRead();
+        }
+    };
+
+    /** True when other has this line's size and positions: the same pushes and pops leave both
+        so, and a PairCursor may move them. */
+    bool inLockstepWith (const RingDelay& other) const noexcept
+    {
+        return size == other.size && writePosition == other.writePosition && readPosition == other.readPosition;
+    }
+
+    PairCursor pairWith (RingDelay& other) noexcept { return { cursor(), other.buffer.data() }; }
 
     void take (const Cursor& c) noexcept
     {

@@ -177,6 +177,22 @@ const std::vector<FastPathCase>& fastPathCases()
               u->mirrorRight = false;
               return BlockProcessor ([u, reference] (juce::AudioBuffer<float>& b) { reference ? u->processReference (b, 8) : u->process (b, 8); });
           } },
+        { "ModulatedDelay not mirrored, channels apart after a mono block",
+          [] (bool reference) {
+              auto u = vibrato();
+              u->mirrorRight = false;
+              auto mono = std::make_shared<juce::AudioBuffer<float>> (1, 37);
+              return BlockProcessor ([u, mono, reference, block = 0] (juce::AudioBuffer<float>& b) mutable {
+                  // Channel 0's lines move on alone: the two channels' lines no longer line up.
+                  if (block++ == 3)
+                  {
+                      for (int i = 0; i < mono->getNumSamples(); ++i)
+                          mono->setSample (0, i, b.getSample (1, i));
+                      reference ? u->processReference (*mono, 8) : u->process (*mono, 8);
+                  }
+                  reference ? u->processReference (b, 8) : u->process (b, 8);
+              });
+          } },
     };
     return all;
 }
@@ -198,7 +214,7 @@ TEST_P (BuildingBlockFastPath, EqualsTheStraightforwardFormBitForBit)
     EXPECT_GT (maxDifference (expected, input), 1.0e-3f) << c.name << " must change the signal";
 }
 
-INSTANTIATE_TEST_SUITE_P (Engine, BuildingBlockFastPath, ::testing::Range<size_t> (0, 3),
+INSTANTIATE_TEST_SUITE_P (Engine, BuildingBlockFastPath, ::testing::Range<size_t> (0, 4),
                           [] (const auto& testInfo) {
                               std::string name = fastPathCases()[testInfo.param].name;
                               for (auto& ch : name)
