@@ -8,6 +8,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <string>
 
 namespace korva::test
 {
@@ -36,4 +37,25 @@ struct PreparedProcessor : ::testing::Test
     P p;
     juce::MidiBuffer midi;
 };
+/** A block five prepared sizes and a bit long through `whole`, and the same input in prepared-size
+    pieces through `pieces` (two processors prepared alike): equal sample for sample. */
+inline void expectLongBlockEqualsPreparedPieces (P& whole, P& pieces, int prepared, const std::string& what = {})
+{
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> big (2, prepared * 5 + 37);
+    fillSine (big, 0, 220.0, 0.4f, 44100.0);
+    juce::AudioBuffer<float> reference (big);
+
+    whole.processBlock (big, midi);
+    for (int start = 0; start < reference.getNumSamples(); start += prepared)
+    {
+        const auto n = juce::jmin (prepared, reference.getNumSamples() - start);
+        juce::AudioBuffer<float> piece (reference.getArrayOfWritePointers(), 2, start, n);
+        pieces.processBlock (piece, midi);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < big.getNumSamples(); ++i)
+            ASSERT_EQ (big.getSample (ch, i), reference.getSample (ch, i)) << what << " " << ch << ":" << i;
+}
 } // namespace korva::test

@@ -227,22 +227,7 @@ TEST (ZanthProcessor, BlockLongerThanPreparedIsProcessedInPreparedPieces)
             p->prepareToPlay (44100.0, prepared);
         }
 
-        juce::MidiBuffer midi;
-        juce::AudioBuffer<float> big (2, prepared * 5 + 37);
-        fillSine (big, 0, 220.0, 0.4f, 44100.0);
-        juce::AudioBuffer<float> reference (big);
-
-        whole.processBlock (big, midi);
-        for (int start = 0; start < reference.getNumSamples(); start += prepared)
-        {
-            const auto n = juce::jmin (prepared, reference.getNumSamples() - start);
-            juce::AudioBuffer<float> piece (reference.getArrayOfWritePointers(), 2, start, n);
-            pieces.processBlock (piece, midi);
-        }
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < big.getNumSamples(); ++i)
-                ASSERT_EQ (big.getSample (ch, i), reference.getSample (ch, i)) << "mode " << mode << " " << ch << ":" << i;
+        korva::test::expectLongBlockEqualsPreparedPieces (whole, pieces, prepared, "mode " + std::to_string (mode));
     }
 }
 
