@@ -1,6 +1,6 @@
 #include "engine/EggAlgorithm.h"
 
-#include "engine/NyquistGuard.h"
+#include "foundation/dsp/NyquistGuard.h"
 #include "foundation/dsp/Decibels.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/FilteredModulatedDelay.h"
 
-#include "engine/NyquistGuard.h"
+#include "foundation/dsp/NyquistGuard.h"
 #include "foundation/dsp/StereoBiquad.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "engine/FishAlgorithm.h"
 
-#include "engine/NyquistGuard.h"
+#include "foundation/dsp/NyquistGuard.h"
 #include "foundation/dsp/Decibels.h"
 #include "foundation/dsp/StereoBiquad.h"
 

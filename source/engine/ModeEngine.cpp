@@ -1,11 +1,8 @@
 #include "engine/ModeEngine.h"
 
-#include "engine/NyquistGuard.h"
-#include "foundation/dsp/StereoBiquad.h"
-
 #include <cmath>
 
-ModeEngine::ModeEngine() { lowPass.setCutoff (lowPassCutoffInUse); }
+ModeEngine::ModeEngine() = default;
 
 float ModeEngine::eggAmountCurve (float amount) noexcept
 {
@@ -15,26 +12,13 @@ float ModeEngine::eggAmountCurve (float amount) noexcept
 
 void ModeEngine::prepare (int newSampleRate, int blockSize, int numChannels)
 {
-    sampleRate = (double) newSampleRate;
-
     pizza.prepare (newSampleRate, blockSize, numChannels);
     fish.prepare (newSampleRate, blockSize, numChannels);
     chicken.prepare (newSampleRate, blockSize, numChannels);
     mushroom.prepare (newSampleRate, blockSize, numChannels);
     egg.prepare (newSampleRate, blockSize, numChannels);
 
-    const auto rampLength = (int) std::floor (0.025 * sampleRate);
-    lowPassCutoff.reset (rampLength);
-    lowPass.prepare ((float) newSampleRate, blockSize, numChannels);
-    highPassCutoff.reset (rampLength);
-    peakFrequency.reset (rampLength);
-
-    highPass1.prepare (sampleRate);
-    highPass2.prepare (sampleRate);
-
-    peak.prepare ((float) newSampleRate);
-    setPeakFrequency (20000.0f);
-    setHighPassFrequency (highPassCutoff.getCurrentValue());
+    outputChain.prepare (newSampleRate, blockSize);
 
     fadeLength = (std::int32_t) ((float) newSampleRate * 0.035f);
     fadingOut = fadingIn = false;
@@ -53,12 +37,7 @@ void ModeEngine::reset (bool full) noexcept
     mushroom.reset();
     egg.reset();
 
-    lowPass.reset();
-    lowPassCutoff.setCurrentAndTargetValue (lowPassCutoff.getTargetValue());
-    peakFrequency.setCurrentAndTargetValue (peakFrequency.getTargetValue());
-    highPass1.reset();
-    highPass2.reset();
-    peak.reset();
+    outputChain.reset();
 
     fadeCounter = 0;
     fadingOut = fadingIn = false;
@@ -99,9 +78,7 @@ void ModeEngine::setAlgorithm (unsigned int algorithm) noexcept
 
 void ModeEngine::setFilterTargets (float lowPassHz, float highPassHz) noexcept
 {
-    lowPassCutoff.setTargetValue (lowPassHz);
-    peakFrequency.setTargetValue (lowPassHz);
-    highPassCutoff.setTargetValue (highPassHz);
+    outputChain.setTargets (lowPassHz, highPassHz);
 }
 
 void ModeEngine::setAmount (float amount) noexcept
@@ -163,21 +140,6 @@ void ModeEngine::resetAlgorithm (unsigned int algorithm) noexcept
     }
 }
 
-void ModeEngine::setPeakFrequency (float hz) noexcept
-{
-    // Near and above Nyquist (targets of 21.5 kHz at 43 kHz and below) the peak is held under it;
-    // a frequency that passed the guard passes it again unchanged.
-    peakFrequencyInUse = KorvaMini::holdBelowNyquist (hz, sampleRate);
-    peak.setParameters (peakFrequencyInUse, peakQ, peakGainDb);
-}
-
-void ModeEngine::setHighPassFrequency (float hz) noexcept
-{
-    highPassFrequencyInUse = (double) hz;
-    highPass1.setParameters (highPassFrequencyInUse, highPassQ1, 0.0);
-    highPass2.setParameters (highPassFrequencyInUse, highPassQ2, 0.0);
-}
-
 void ModeEngine::process (juce::AudioBuffer<float>& buffer) noexcept { processBlock<false> (buffer); }
 
 void ModeEngine::processReference (juce::AudioBuffer<float>& buffer) noexcept { processBlock<true> (buffer); }
@@ -202,30 +164,19 @@ void ModeEngine::processBlock (juce::AudioBuffer<float>& buffer) noexcept
         {
             float l = left[i], r = right[i];
             applyFade (l, r);
-            filterGlidingSample<true> (l, r);
+            outputChain.processSample (l, r);
             left[i] = l;
             right[i] = r;
         }
     }
     else
     {
-        // The fade only scales the algorithm's output, so it runs as a pass of its own; then the
-        // chain glides sample by sample while a cutoff moves, and once every ramp has arrived the
-        // rest of the block goes through it section by section with the states in registers.
+        // The fade only scales the algorithm's output, so it runs as a pass of its own.
         if (fadingOut || fadingIn)
             for (int i = 0; i < numSamples; ++i)
                 applyFade (left[i], right[i]);
 
-        int i = 0;
-        for (; i < numSamples && filtersGlide(); ++i)
-            filterGlidingSample<false> (left[i], right[i]);
-
-        if (i < numSamples)
-        {
-            applySettledCoefficients();
-            lowPass.processBlock (left + i, right + i, numSamples - i);
-            Vostrel::filterPeakAndHighPass (peak, highPass1, highPass2, left + i, right + i, numSamples - i);
-        }
+        outputChain.process (left, right, numSamples);
     }
 
     if (switched)
@@ -271,60 +222,4 @@ void ModeEngine::applyFade (float& left, float& right) noexcept
             fadeCounter = 0;
         }
     }
-}
-
-bool ModeEngine::filtersGlide() const noexcept
-{
-    return lowPassCutoff.isSmoothing() || peakFrequency.isSmoothing() || highPassCutoff.isSmoothing();
-}
-
-template <bool reference>
-void ModeEngine::filterGlidingSample (float& left, float& right) noexcept
-{
-    // The bank ignores an unchanged cutoff; the fast form also skips the call then.
-    const float c = lowPassCutoff.getNextValue();
-    if (reference || c != lowPassCutoffInUse)
-    {
-        lowPassCutoffInUse = c;
-        lowPass.setCutoff (c);
-    }
-
-    const float p = KorvaMini::holdBelowNyquist (peakFrequency.getNextValue(), sampleRate);
-    if (p != peakFrequencyInUse)
-        setPeakFrequency (p);
-
-    const float h = highPassCutoff.getNextValue();
-    if ((double) h != highPassFrequencyInUse)
-        setHighPassFrequency (h);
-
-    float l = left, r = right;
-    lowPass.processSample (l, 0);
-    lowPass.processSample (r, 1);
-    l = peak.processSample (l, 0);
-    r = peak.processSample (r, 1);
-    l = (float) highPass1.processSample ((double) l, 0);
-    l = (float) highPass2.processSample ((double) l, 0);
-    r = (float) highPass1.processSample ((double) r, 1);
-    r = (float) highPass2.processSample ((double) r, 1);
-    left = l;
-    right = r;
-}
-
-void ModeEngine::applySettledCoefficients() noexcept
-{
-    // What a gliding sample would do with the arrived values; afterwards nothing changes.
-    const float c = lowPassCutoff.getTargetValue();
-    if (c != lowPassCutoffInUse)
-    {
-        lowPassCutoffInUse = c;
-        lowPass.setCutoff (c);
-    }
-
-    const float p = KorvaMini::holdBelowNyquist (peakFrequency.getTargetValue(), sampleRate);
-    if (p != peakFrequencyInUse)
-        setPeakFrequency (p);
-
-    const float h = highPassCutoff.getTargetValue();
-    if ((double) h != highPassFrequencyInUse)
-        setHighPassFrequency (h);
 }

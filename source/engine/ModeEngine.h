@@ -5,8 +5,7 @@
 #include "engine/FishAlgorithm.h"
 #include "engine/MushroomAlgorithm.h"
 #include "engine/PizzaAlgorithm.h"
-#include "foundation/dsp/BiquadFilter.h"
-#include "foundation/dsp/LowPassBank.h"
+#include "foundation/dsp/GlidingOutputChain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -69,15 +68,6 @@ private:
     void processAlgorithm (unsigned int algorithm, juce::AudioBuffer<float>& buffer) noexcept;
     void resetAlgorithm (unsigned int algorithm) noexcept;
     void applyFade (float& left, float& right) noexcept;
-    bool filtersGlide() const noexcept;
-    template <bool reference>
-    void filterGlidingSample (float& left, float& right) noexcept;
-    void applySettledCoefficients() noexcept;
-    void setPeakFrequency (float hz) noexcept;
-    void setHighPassFrequency (float hz) noexcept;
-
-    static constexpr float peakQ = 1.25f, peakGainDb = 1.25f;
-    static constexpr double highPassQ1 = 0.5411961, highPassQ2 = 1.306563;
 
     std::uint32_t currentAlgorithm = 0;
     std::uint32_t pendingAlgorithm = 0;
@@ -86,23 +76,10 @@ private:
     ChickenAlgorithm chicken;
     MushroomAlgorithm mushroom;
     EggAlgorithm egg;
-    LowPassBank lowPass { 20000.0f };
-    Vostrel::TwoPoleHighPassFilter<double> highPass1;
-    Vostrel::TwoPoleHighPassFilter<double> highPass2;
-    Vostrel::PeakFilter<float> peak;
-    juce::SmoothedValue<float> lowPassCutoff { 20000.0f };
-    juce::SmoothedValue<float> highPassCutoff { 20.0f };
-    juce::SmoothedValue<float> peakFrequency { 20000.0f };
+    GlidingOutputChain outputChain;
     std::int32_t fadeLength = 0;
     std::int32_t fadeCounter = 0;
     bool fadingOut = false;
     bool fadingIn = false;
     bool switched = false; // the fade-out reached its end in this block
-
-    // The settings the output chain was last given: the bank's cutoff, and the frequencies the
-    // peak (after the Nyquist guard) and the high-pass sections were last computed for.
-    float lowPassCutoffInUse = 20000.0f;
-    float peakFrequencyInUse = -1.0f;
-    double highPassFrequencyInUse = -1.0;
-    double sampleRate = 44100.0;
 };

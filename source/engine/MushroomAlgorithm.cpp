@@ -1,7 +1,7 @@
 #include "engine/MushroomAlgorithm.h"
 
 #include "engine/LfoLanes.h"
-#include "engine/NyquistGuard.h"
+#include "foundation/dsp/NyquistGuard.h"
 #include "foundation/dsp/Decibels.h"
 #include "foundation/dsp/FastDecibels.h"
 #include "foundation/dsp/StereoBiquad.h"

@@ -4,37 +4,15 @@
 
 #include <cmath>
 
-NoiseTextureEngine::NoiseTextureEngine()
-{
-    lowPass.setCutoff (20000.0f);
-}
-
-float NoiseTextureEngine::peakLimit (float hz) const noexcept
-{
-    // At 43 kHz and below the 21.5 kHz target reaches Nyquist, where the peak section is
-    // unstable; it is held 50 Hz under Nyquist, like the low-pass bank.
-    return juce::jmin (hz, sampleRate * 0.5f - 50.0f);
-}
+NoiseTextureEngine::NoiseTextureEngine() = default;
 
 void NoiseTextureEngine::prepare (int newSampleRate, int blockSize, int requestedChannels)
 {
     // The chain and its buffers always hold the two channels it processes.
     const auto numChannels = juce::jmax (2, requestedChannels);
     const auto fs = (double) newSampleRate;
-    sampleRate = (float) newSampleRate;
 
-    const auto rampLength = (int) std::floor (0.025 * fs);
-    for (auto* ramp : { &lowPassCutoff, &highPassCutoff, &peakFrequency })
-        ramp->reset (rampLength);
-
-    lowPass.prepare ((float) fs, blockSize, numChannels);
-    highPass1.prepare (fs);
-    highPass2.prepare (fs);
-
-    peak.prepare ((float) fs);
-    peakFrequencyInUse = peakLimit (20000.0f);
-    peak.setParameters (peakFrequencyInUse, peakQ, peakGainDb);
-
+    outputChain.prepare (newSampleRate, blockSize);
     player.prepare (newSampleRate, blockSize, numChannels);
 
     noiseBuffer.setSize (numChannels, blockSize);
@@ -47,8 +25,6 @@ void NoiseTextureEngine::prepare (int newSampleRate, int blockSize, int requeste
 
     detectorShelf.prepare ((float) fs);
     detectorShelf.setParameters (450.0f, 0.1f, -18.0f);
-
-    setHighPassFrequency (highPassCutoff.getCurrentValue());
 
     reset (true);
 }
@@ -71,12 +47,7 @@ void NoiseTextureEngine::reset (bool full) noexcept
     if (! full)
         return;
 
-    lowPass.reset();
-    lowPassCutoff.setCurrentAndTargetValue (lowPassCutoff.getTargetValue());
-    peakFrequency.setCurrentAndTargetValue (peakFrequency.getTargetValue());
-    highPass1.reset();
-    highPass2.reset();
-    peak.reset();
+    outputChain.reset();
 }
 
 void NoiseTextureEngine::setMode (unsigned int mode) noexcept
@@ -91,9 +62,7 @@ void NoiseTextureEngine::setMode (unsigned int mode) noexcept
 
 void NoiseTextureEngine::setFilterTargets (float lowPassHz, float highPassHz) noexcept
 {
-    lowPassCutoff.setTargetValue (lowPassHz);
-    peakFrequency.setTargetValue (lowPassHz);
-    highPassCutoff.setTargetValue (highPassHz);
+    outputChain.setTargets (lowPassHz, highPassHz);
 }
 
 void NoiseTextureEngine::setNoisePlacement (int placement) noexcept { noisePlacement = placement; }
@@ -112,13 +81,6 @@ void NoiseTextureEngine::setLevel (float level) noexcept
     levelFactor = level > 0.0f ? level : 0.0f;
 }
 
-void NoiseTextureEngine::setHighPassFrequency (float hz) noexcept
-{
-    highPassFrequencyInUse = (double) hz;
-    highPass1.setParameters (highPassFrequencyInUse, highPassQ1, 0.0);
-    highPass2.setParameters (highPassFrequencyInUse, highPassQ2, 0.0);
-}
-
 void NoiseTextureEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     jassert (buffer.getNumChannels() >= 2 && buffer.getNumSamples() <= noiseBuffer.getNumSamples());
@@ -135,74 +97,12 @@ void NoiseTextureEngine::process (juce::AudioBuffer<float>& buffer) noexcept
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
-    // While a cutoff glides the coefficients change from sample to sample; once every ramp has
-    // arrived they stand still, and the rest of the block runs through the chain with the filter
-    // states in registers.
-    int i = 0;
-    for (; i < n && filtersGlide(); ++i)
-        filterGlidingSample (left[i], right[i]);
-
-    if (i < n)
-    {
-        applySettledCoefficients();
-        lowPass.processBlock (left + i, right + i, n - i);
-        Vostrel::filterPeakAndHighPass (peak, highPass1, highPass2, left + i, right + i, n - i);
-    }
+    outputChain.process (left, right, n);
 
     if (noisePlacement == 1)
         renderNoise (buffer);
 
     detectorBuffer.clear (0, n);
-}
-
-bool NoiseTextureEngine::filtersGlide() const noexcept
-{
-    return lowPassCutoff.isSmoothing() || peakFrequency.isSmoothing() || highPassCutoff.isSmoothing();
-}
-
-void NoiseTextureEngine::filterGlidingSample (float& left, float& right) noexcept
-{
-    lowPass.setCutoff (lowPassCutoff.getNextValue());
-
-    const auto p = peakLimit (peakFrequency.getNextValue());
-    if (p != peakFrequencyInUse)
-    {
-        peakFrequencyInUse = p;
-        peak.setParameters (p, peakQ, peakGainDb);
-    }
-
-    const auto h = highPassCutoff.getNextValue();
-    if ((double) h != highPassFrequencyInUse)
-        setHighPassFrequency (h);
-
-    float l = left, r = right;
-    lowPass.processSample (l, 0);
-    lowPass.processSample (r, 1);
-    l = peak.processSample (l, 0);
-    r = peak.processSample (r, 1);
-    l = (float) highPass1.processSample ((double) l, 0);
-    l = (float) highPass2.processSample ((double) l, 0);
-    r = (float) highPass1.processSample ((double) r, 1);
-    r = (float) highPass2.processSample ((double) r, 1);
-    left = l;
-    right = r;
-}
-
-void NoiseTextureEngine::applySettledCoefficients() noexcept
-{
-    // What a gliding sample would do with the arrived values; afterwards nothing changes.
-    lowPass.setCutoff (lowPassCutoff.getTargetValue());
-
-    const auto p = peakLimit (peakFrequency.getTargetValue());
-    if (p != peakFrequencyInUse)
-    {
-        peakFrequencyInUse = p;
-        peak.setParameters (p, peakQ, peakGainDb);
-    }
-
-    const auto h = highPassCutoff.getTargetValue();
-    if ((double) h != highPassFrequencyInUse)
-        setHighPassFrequency (h);
 }
 
 void NoiseTextureEngine::renderNoise (juce::AudioBuffer<float>& buffer) noexcept

@@ -2,7 +2,7 @@
 
 #include "foundation/dsp/BiquadFilter.h"
 #include "foundation/dsp/EnvelopeFollower.h"
-#include "foundation/dsp/LowPassBank.h"
+#include "foundation/dsp/GlidingOutputChain.h"
 #include "foundation/dsp/SmoothedGain.h"
 #include "quib/NoiseSamplePlayer.h"
 
@@ -43,32 +43,16 @@ public:
 
 private:
     void renderNoise (juce::AudioBuffer<float>& buffer) noexcept;
-    bool filtersGlide() const noexcept;
-    void filterGlidingSample (float& left, float& right) noexcept;
-    void applySettledCoefficients() noexcept;
-    void setHighPassFrequency (float hz) noexcept;
-    float peakLimit (float hz) const noexcept;
-
-    static constexpr double highPassQ1 = 0.5411961, highPassQ2 = 1.306563;
-    static constexpr float peakQ = 1.25f, peakGainDb = 1.25f;
 
     int currentMode = 0;
     int noisePlacement = 0;
-    LowPassBank lowPass { 20000.0f };
-    Vostrel::TwoPoleHighPassFilter<double> highPass1, highPass2;
+    GlidingOutputChain outputChain;
     NoiseSamplePlayer player;
     juce::AudioBuffer<float> noiseBuffer, detectorBuffer;
     SmoothedGain noiseGain;
     EnvelopeFollower envelope;
     Vostrel::LowShelfFilter<float> detectorShelf;
-    Vostrel::PeakFilter<float> peak;
-    juce::SmoothedValue<float> lowPassCutoff { 20000.0f }, highPassCutoff { 20.0f }, peakFrequency { 20000.0f };
     float modeLevel = 0.0f;
     float shapedAmount = 0.0f;
     float levelFactor = 1.0f;
-
-    // The frequencies the peak and high-pass sections were last computed for.
-    float peakFrequencyInUse = -1.0f;
-    double highPassFrequencyInUse = -1.0;
-    float sampleRate = 44100.0f;
 };

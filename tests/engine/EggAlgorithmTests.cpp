@@ -2,7 +2,7 @@
 // of its chain, the shaper's second harmonic, block-size independence and the fast path.
 
 #include "engine/EggAlgorithm.h"
-#include "engine/NyquistGuard.h"
+#include "foundation/dsp/NyquistGuard.h"
 
 #include "EngineTestSupport.h"
 

@@ -2,7 +2,7 @@
 // request rules), the amount curve of algorithm 0, and the output chain's response.
 
 #include "engine/ModeEngine.h"
-#include "engine/NyquistGuard.h"
+#include "foundation/dsp/NyquistGuard.h"
 
 #include "EngineTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "engine/NyquistGuard.h"
+#include "foundation/dsp/NyquistGuard.h"
 #include "engine/PizzaAlgorithm.h"
 
 #include "AlgorithmDriver.h"

@@ -46,25 +46,4 @@ public:
 private:
     Pair b0, b1, b2, a1, a2, s1, s2;
 };
-/** The tail of both engines' output chains over a block with fixed coefficients: a float peak,
-    then two double high-pass sections, each taking a widened float and rounded back to float, as
-    their per-sample forms do. Audio thread. */
-inline void filterPeakAndHighPass (BiquadFilter<float>& peak, BiquadFilter<double>& highPass1,
-                                   BiquadFilter<double>& highPass2, float* left, float* right, int numSamples) noexcept
-{
-    StereoBiquad<float> peakSection (peak);
-    StereoBiquad<double> highPassSection1 (highPass1), highPassSection2 (highPass2);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto x = peakSection.process (FloatPair::load (left + i, right + i));
-        const auto h1 = highPassSection1.process (DoublePair::widen (x)).narrow();
-        const auto h2 = highPassSection2.process (DoublePair::widen (h1)).narrow();
-        h2.store (left + i, right + i);
-    }
-
-    peakSection.storeState (peak);
-    highPassSection1.storeState (highPass1);
-    highPassSection2.storeState (highPass2);
-}
 } // namespace Vostrel
