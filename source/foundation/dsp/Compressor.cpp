@@ -76,6 +76,70 @@ void Compressor::GainComputer::computeGainReduction (const float* levels, float*
         out[i] = nextGainReduction (levels[i], tables);
 }
 
+void Compressor::GainComputer::computeTargets (const float* meanSquares, float* targets, float* targetGains,
+                                               int count) const noexcept
+{
+    const auto& tables = FastDecibelTables::get();
+    int i = 0;
+#if VOSTREL_STEREO_PAIR_SSE2
+    // targetReduction lane by lane: every lane computes all three ranges and keeps its own.
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 thresholdLanes = _mm_set1_ps (threshold), slopeLanes = _mm_set1_ps (slope);
+    const __m128 halfKneeLanes = _mm_set1_ps (halfKnee), belowKnee = _mm_set1_ps (-halfKnee);
+    const __m128 kneeWidth = _mm_set1_ps (2.0f * knee);
+
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 level = _mm_and_ps (_mm_sqrt_ps (_mm_loadu_ps (meanSquares + i)), absMask);
+        const __m128 over = _mm_sub_ps (tables.gainToDecibels (level), thresholdLanes);
+        const __m128 intoKnee = _mm_add_ps (over, halfKneeLanes);
+        // With knee 0 no lane keeps the division's result.
+        const __m128 inKnee = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (slopeLanes, intoKnee), intoKnee), kneeWidth);
+        const __m128 above = _mm_cmpgt_ps (over, halfKneeLanes);
+        const __m128 reduced = _mm_or_ps (_mm_and_ps (above, _mm_mul_ps (slopeLanes, over)), _mm_andnot_ps (above, inKnee));
+        const __m128 target = _mm_andnot_ps (_mm_cmple_ps (over, belowKnee), reduced);
+
+        _mm_storeu_ps (targets + i, target);
+        _mm_storeu_ps (targetGains + i, tables.decibelsToGain (target));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const float target = targetReduction (tables.gainToDecibels (std::abs (std::sqrt (meanSquares[i]))));
+        targets[i] = target;
+        targetGains[i] = tables.decibelsToGain (target);
+    }
+}
+
+void Compressor::GainComputer::smoothTowards (const float* targets, const float* targetGains, float* out, int count) noexcept
+{
+    const auto& tables = FastDecibelTables::get();
+    // In locals: the writes to out could alias the members.
+    float reduction = gainReduction, reductionGain = gainReductionGain;
+    const float attackStep = attackCoefficient, releaseStep = releaseCoefficient;
+    auto ramp = makeup;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float target = targets[i];
+        if (target - reduction >= 0.0f)
+        {
+            reductionGain += (targetGains[i] - reductionGain) * releaseStep;
+            reduction = tables.gainToDecibels (reductionGain);
+        }
+        else
+        {
+            reduction += (target - reduction) * attackStep;
+            reductionGain = tables.decibelsToGain (reduction);
+        }
+        out[i] = ramp.getNextValue() + reduction;
+    }
+
+    gainReduction = reduction;
+    gainReductionGain = reductionGain;
+    makeup = ramp;
+}
+
 //==============================================================================
 void Compressor::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -128,51 +192,45 @@ void Compressor::detectLevels (const juce::dsp::AudioBlock<float>& block, float*
 void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     const auto& block = context.getOutputBlock();
-    if (block.getNumChannels() != 2 || workBuffer.getNumSamples() == 0)
+    const auto capacity = size_t (workBuffer.getNumSamples());
+    if (block.getNumChannels() != 2 || capacity == 0)
     {
         processReference (context);
         return;
     }
 
-    // Both channels in one pass: the steps of processReference for each sample in turn (the same
-    // operations in the same order), with the detector, gain and make-up state kept in locals.
+    // The stages of processReference over the two channels, each in a pass of its own so that
+    // only the detector and the smoothing run sample by sample: the conversions and the target
+    // curve, which no sample waits on, go four at a time.
     auto* left = block.getChannelPointer (0);
     auto* right = block.getChannelPointer (1);
-    const auto numSamples = block.getNumSamples();
+    auto* work = workBuffer.getWritePointer (0);
+    auto* targetGains = workBuffer.getWritePointer (1);
     const auto& tables = FastDecibelTables::get();
-    const float c = rmsCoefficient;
-    float rms = rmsState;
-    auto computer = gainComputer; // in locals: the sample writes could alias the members
 
-    // With the make-up at 0 dB the sample gain is the table gain of the reduction alone (adding 0
-    // changes no value; -0 and 0 read the same entry), which an attack step has just computed.
-    const bool noMakeup = computer.holdsMakeupAtZero();
+    forEachPiece (block.getNumSamples(), capacity, [&] (size_t start, size_t length) {
+        float* l = left + start;
+        float* r = right + start;
+        const int n = int (length);
 
-    for (size_t i = 0; i < numSamples; ++i)
-    {
-        const float x0 = left[i], x1 = right[i];
-        float sumOfSquares = 0.0f;
-        sumOfSquares += x0 * x0;
-        sumOfSquares += x1 * x1;
-        rms = (1.0f - c) * rms + c * (sumOfSquares / 2.0f);
-
-        float gain;
-        if (noMakeup)
+        const float c = rmsCoefficient;
+        float rms = rmsState;
+        for (int i = 0; i < n; ++i)
         {
-            const bool attacked = computer.step (std::sqrt (rms), tables);
-            gain = attacked ? computer.getGainReductionGain() : tables.decibelsToGain (computer.getGainReduction());
+            float sumOfSquares = 0.0f;
+            sumOfSquares += l[i] * l[i];
+            sumOfSquares += r[i] * r[i];
+            rms = (1.0f - c) * rms + c * (sumOfSquares / 2.0f);
+            work[i] = rms;
         }
-        else
-        {
-            const float reduction = computer.nextGainReduction (std::sqrt (rms), tables);
-            gain = tables.decibelsToGain (computer.getNextMakeupGain() + reduction);
-        }
-        left[i] = x0 * gain;
-        right[i] = x1 * gain;
-    }
+        rmsState = rms;
 
-    rmsState = rms;
-    gainComputer = computer;
+        gainComputer.computeTargets (work, work, targetGains, n);
+        gainComputer.smoothTowards (work, targetGains, work, n);
+        tables.decibelsToGains (work, work, n);
+        juce::FloatVectorOperations::multiply (l, work, n);
+        juce::FloatVectorOperations::multiply (r, work, n);
+    });
 }
 
 void Compressor::processReference (const juce::dsp::ProcessContextReplacing<float>& context)

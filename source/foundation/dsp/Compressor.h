@@ -45,14 +45,6 @@ public:
         /** One step of computeGainReduction: the reduction in dB after the detector level. */
         float nextGainReduction (float level, const FastDecibelTables& tables) noexcept
         {
-            step (level, tables);
-            return gainReduction;
-        }
-
-        /** The same step; true when it was an attack step, after which the reduction's linear
-            gain is the table gain of the new reduction in dB. */
-        bool step (float level, const FastDecibelTables& tables) noexcept
-        {
             const float target = targetReduction (tables.gainToDecibels (std::abs (level)));
 
             if (target - gainReduction >= 0.0f)
@@ -60,19 +52,23 @@ public:
                 // Release moves the linear gain, not the decibel value.
                 gainReductionGain += (tables.decibelsToGain (target) - gainReductionGain) * releaseCoefficient;
                 gainReduction = tables.gainToDecibels (gainReductionGain);
-                return false;
             }
-
-            gainReduction += (target - gainReduction) * attackCoefficient;
-            gainReductionGain = tables.decibelsToGain (gainReduction);
-            return true;
+            else
+            {
+                gainReduction += (target - gainReduction) * attackCoefficient;
+                gainReductionGain = tables.decibelsToGain (gainReduction);
+            }
+            return gainReduction;
         }
 
-        float getGainReduction() const noexcept { return gainReduction; }
-        float getGainReductionGain() const noexcept { return gainReductionGain; }
+        /** The first part of nextGainReduction for each of count detector mean squares (the level is their
+            square root): the target reduction and its table gain, four at a time where SSE2 is.
+            targets may be meanSquares. */
+        void computeTargets (const float* meanSquares, float* targets, float* targetGains, int count) const noexcept;
 
-        /** The make-up stands at 0 dB with no ramp: every next make-up value is 0. */
-        bool holdsMakeupAtZero() const noexcept { return ! makeup.isSmoothing() && makeup.getTargetValue() == 0.0f; }
+        /** The rest of nextGainReduction on each target and its gain from computeTargets, plus the next
+            make-up value: out[i] is the sample gain in dB. out may be targets. */
+        void smoothTowards (const float* targets, const float* targetGains, float* out, int count) noexcept;
 
     private:
         float targetReduction (float levelDecibels) const noexcept

@@ -202,10 +202,20 @@ TEST (Compressor, BlockLayoutsAgreeWithMakeupChangesMidStream)
                     << "layout " << layout << " channel " << ch << " sample " << i;
 }
 
+struct PassRow
+{
+    const char* name;
+    Settings settings;
+};
+
+class CompressorSettings : public ::testing::TestWithParam<PassRow>
+{
+};
+
 // The two-channel pass equals the stage-by-stage form bit for bit: through attack and release,
-// make-up ramps away from 0 dB and back to it, loud peaks above the tables' range, silence, and
-// blocks longer than prepared.
-TEST (Compressor, TwoChannelPassEqualsTheReference)
+// make-up ramps away from 0 dB and back to it, levels above the tables' top (and, upwards, targets
+// above +60 dB) and around their bottom, silence, and blocks longer than prepared.
+TEST_P (CompressorSettings, TwoChannelPassEqualsTheReference)
 {
     const auto seed = korva::test::testSeed();
     const int total = 16000;
@@ -213,6 +223,12 @@ TEST (Compressor, TwoChannelPassEqualsTheReference)
     auto right = korva::test::seededNoise (size_t (total), seed + 1, 0.5f);
     for (int n = 4000; n < 8000; ++n)
         left[size_t (n)] *= 0.01f;
+    for (int n = 0; n < 1400; ++n) // from an empty detector up through the tables' bottom, -180 dB
+    {
+        const float scale = 4.0e-10f * float (1 + std::abs (n - 700) / 100);
+        left[size_t (n)] *= scale;
+        right[size_t (n)] *= scale;
+    }
     for (int n = 9000; n < 10000; ++n)
         left[size_t (n)] = right[size_t (n)] = 0.0f;
     for (int n = 12000; n < 12100; ++n)
@@ -223,7 +239,7 @@ TEST (Compressor, TwoChannelPassEqualsTheReference)
         Vostrel::Compressor fast, reference;
         juce::AudioBuffer<float> a (2, total), b (2, total);
         for (auto* c : { &fast, &reference })
-            prepare (*c, { -24.0f, 12.0f, 4.0f, 0.003f, 0.05f }, 512);
+            prepare (*c, GetParam().settings, 512);
         for (auto* buffer : { &a, &b })
         {
             buffer->copyFrom (0, 0, left.data(), total);
@@ -248,6 +264,16 @@ TEST (Compressor, TwoChannelPassEqualsTheReference)
                 ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << layout << ", channel " << ch << ", sample " << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    Rows, CompressorSettings,
+    ::testing::Values (PassRow { "softKnee", { -24.0f, 12.0f, 4.0f, 0.003f, 0.05f } },
+                       PassRow { "hardKnee", { -24.0f, 0.0f, 4.0f, 0.003f, 0.05f } },
+                       PassRow { "wideKnee", { -30.0f, 48.0f, 2.0f, 0.001f, 0.2f } },
+                       PassRow { "pizzaBand", { -20.0f, 18.0f, 1.5f, 0.06f, 1.0f } },
+                       PassRow { "ratioOne", { -40.0f, 6.0f, 1.0f, 0.002f, 0.14f } },
+                       PassRow { "upward", { -90.0f, 6.0f, 0.5f, 0.002f, 0.02f } }),
+    [] (const ::testing::TestParamInfo<PassRow>& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (Compressor, ABlockLongerThanPreparedIsProcessedInFull)
 {
