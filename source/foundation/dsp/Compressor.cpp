@@ -87,6 +87,7 @@ void Compressor::GainComputer::computeTargets (const float* meanSquares, float* 
     const __m128 thresholdLanes = _mm_set1_ps (threshold), slopeLanes = _mm_set1_ps (slope);
     const __m128 halfKneeLanes = _mm_set1_ps (halfKnee), belowKnee = _mm_set1_ps (-halfKnee);
     const __m128 kneeWidth = _mm_set1_ps (2.0f * knee);
+    const __m128 noReductionGain = _mm_set1_ps (tables.decibelsToGain (0.0f));
 
     for (; i + 4 <= count; i += 4)
     {
@@ -97,10 +98,12 @@ void Compressor::GainComputer::computeTargets (const float* meanSquares, float* 
         const __m128 inKnee = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (slopeLanes, intoKnee), intoKnee), kneeWidth);
         const __m128 above = _mm_cmpgt_ps (over, halfKneeLanes);
         const __m128 reduced = _mm_or_ps (_mm_and_ps (above, _mm_mul_ps (slopeLanes, over)), _mm_andnot_ps (above, inKnee));
-        const __m128 target = _mm_andnot_ps (_mm_cmple_ps (over, belowKnee), reduced);
+        const __m128 below = _mm_cmple_ps (over, belowKnee);
+        const __m128 target = _mm_andnot_ps (below, reduced);
 
+        // Four levels below the knee, as a quiet band's mostly are, all target 0 dB.
         _mm_storeu_ps (targets + i, target);
-        _mm_storeu_ps (targetGains + i, tables.decibelsToGain (target));
+        _mm_storeu_ps (targetGains + i, _mm_movemask_ps (below) == 0xf ? noReductionGain : tables.decibelsToGain (target));
     }
 #endif
     for (; i < count; ++i)
@@ -113,24 +116,35 @@ void Compressor::GainComputer::computeTargets (const float* meanSquares, float* 
 
 void Compressor::GainComputer::smoothTowards (const float* targets, const float* targetGains, float* out, int count) noexcept
 {
-    const auto& tables = FastDecibelTables::get();
+    const auto tables = FastDecibelTables::get();
     // In locals: the writes to out could alias the members.
     float reduction = gainReduction, reductionGain = gainReductionGain;
     const float attackStep = attackCoefficient, releaseStep = releaseCoefficient;
     auto ramp = makeup;
+
+    // While the reduction is the table conversion of its linear gain (after a release step), a
+    // release step that leaves the gain as it is leaves the reduction too: a settled band, or a
+    // slow release whose step rounds away, skips the conversion.
+    bool reductionFollowsGain = reduction == tables.gainToDecibels (reductionGain);
 
     for (int i = 0; i < count; ++i)
     {
         const float target = targets[i];
         if (target - reduction >= 0.0f)
         {
-            reductionGain += (targetGains[i] - reductionGain) * releaseStep;
-            reduction = tables.gainToDecibels (reductionGain);
+            const float released = reductionGain + (targetGains[i] - reductionGain) * releaseStep;
+            if (! (reductionFollowsGain && released == reductionGain))
+            {
+                reductionGain = released;
+                reduction = tables.gainToDecibels (reductionGain);
+                reductionFollowsGain = true;
+            }
         }
         else
         {
             reduction += (target - reduction) * attackStep;
             reductionGain = tables.decibelsToGain (reduction);
+            reductionFollowsGain = false;
         }
         out[i] = ramp.getNextValue() + reduction;
     }
@@ -189,6 +203,38 @@ void Compressor::detectLevels (const juce::dsp::AudioBlock<float>& block, float*
     }
 }
 
+void Compressor::detectTwoChannels (const float* left, const float* right, float* meanSquares, int count) noexcept
+{
+    const float c = rmsCoefficient;
+    float rms = rmsState;
+    int i = 0;
+#if VOSTREL_STEREO_PAIR_SSE2
+    // Only the smoothing waits on the sample before; each sample's share of it goes four at a time.
+    const __m128 cLanes = _mm_set1_ps (c), half = _mm_set1_ps (0.5f); // / 2 and x 0.5 round alike
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 x0 = _mm_loadu_ps (left + i), x1 = _mm_loadu_ps (right + i);
+        const __m128 sumOfSquares = _mm_add_ps (_mm_add_ps (_mm_setzero_ps(), _mm_mul_ps (x0, x0)), _mm_mul_ps (x1, x1));
+        alignas (16) float share[4];
+        _mm_store_ps (share, _mm_mul_ps (cLanes, _mm_mul_ps (sumOfSquares, half)));
+        for (int k = 0; k < 4; ++k)
+        {
+            rms = (1.0f - c) * rms + share[k];
+            meanSquares[i + k] = rms;
+        }
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        float sumOfSquares = 0.0f;
+        sumOfSquares += left[i] * left[i];
+        sumOfSquares += right[i] * right[i];
+        rms = (1.0f - c) * rms + c * (sumOfSquares / 2.0f);
+        meanSquares[i] = rms;
+    }
+    rmsState = rms;
+}
+
 void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     const auto& block = context.getOutputBlock();
@@ -213,17 +259,7 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
         float* r = right + start;
         const int n = int (length);
 
-        const float c = rmsCoefficient;
-        float rms = rmsState;
-        for (int i = 0; i < n; ++i)
-        {
-            float sumOfSquares = 0.0f;
-            sumOfSquares += l[i] * l[i];
-            sumOfSquares += r[i] * r[i];
-            rms = (1.0f - c) * rms + c * (sumOfSquares / 2.0f);
-            work[i] = rms;
-        }
-        rmsState = rms;
+        detectTwoChannels (l, r, work, n);
 
         gainComputer.computeTargets (work, work, targetGains, n);
         gainComputer.smoothTowards (work, targetGains, work, n);

@@ -125,6 +125,9 @@ public:
 private:
     void detectLevels (const juce::dsp::AudioBlock<float>& block, float* levels) noexcept;
 
+    /** detectLevels' smoothing of two channels, writing the smoothed mean squares (before the root). */
+    void detectTwoChannels (const float* left, const float* right, float* meanSquares, int count) noexcept;
+
     bool rmsDetection = true;
     double rmsSampleRate = 0.0;
     float rmsTime = 0.01f;

@@ -60,7 +60,8 @@ struct FastDecibelTables
 
     float gainToDecibels (float gain) const noexcept
     {
-        if (! (gain > 0.0f) || gain < gains[0])
+        // Entry 0 is above 0, so this also catches 0, negative gains and NaN.
+        if (! (gain >= gains[0]))
             return std::numeric_limits<float>::lowest();
 
         if (gain > gains[gainTableLast])
