@@ -114,46 +114,6 @@ void Compressor::GainComputer::computeTargets (const float* meanSquares, float* 
     }
 }
 
-void Compressor::GainComputer::smoothTowards (const float* targets, const float* targetGains, float* out, int count) noexcept
-{
-    const auto tables = FastDecibelTables::get();
-    // In locals: the writes to out could alias the members.
-    float reduction = gainReduction, reductionGain = gainReductionGain;
-    const float attackStep = attackCoefficient, releaseStep = releaseCoefficient;
-    auto ramp = makeup;
-
-    // While the reduction is the table conversion of its linear gain (after a release step), a
-    // release step that leaves the gain as it is leaves the reduction too: a settled band, or a
-    // slow release whose step rounds away, skips the conversion.
-    bool reductionFollowsGain = reduction == tables.gainToDecibels (reductionGain);
-
-    for (int i = 0; i < count; ++i)
-    {
-        const float target = targets[i];
-        if (target - reduction >= 0.0f)
-        {
-            const float released = reductionGain + (targetGains[i] - reductionGain) * releaseStep;
-            if (! (reductionFollowsGain && released == reductionGain))
-            {
-                reductionGain = released;
-                reduction = tables.gainToDecibels (reductionGain);
-                reductionFollowsGain = true;
-            }
-        }
-        else
-        {
-            reduction += (target - reduction) * attackStep;
-            reductionGain = tables.decibelsToGain (reduction);
-            reductionFollowsGain = false;
-        }
-        out[i] = ramp.getNextValue() + reduction;
-    }
-
-    gainReduction = reduction;
-    gainReductionGain = reductionGain;
-    makeup = ramp;
-}
-
 //==============================================================================
 void Compressor::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -203,25 +163,17 @@ void Compressor::detectLevels (const juce::dsp::AudioBlock<float>& block, float*
     }
 }
 
-void Compressor::detectTwoChannels (const float* left, const float* right, float* meanSquares, int count) noexcept
+void Compressor::computeShares (const float* left, const float* right, float* shares, int count) const noexcept
 {
     const float c = rmsCoefficient;
-    float rms = rmsState;
     int i = 0;
 #if VOSTREL_STEREO_PAIR_SSE2
-    // Only the smoothing waits on the sample before; each sample's share of it goes four at a time.
     const __m128 cLanes = _mm_set1_ps (c), half = _mm_set1_ps (0.5f); // / 2 and x 0.5 round alike
     for (; i + 4 <= count; i += 4)
     {
         const __m128 x0 = _mm_loadu_ps (left + i), x1 = _mm_loadu_ps (right + i);
         const __m128 sumOfSquares = _mm_add_ps (_mm_add_ps (_mm_setzero_ps(), _mm_mul_ps (x0, x0)), _mm_mul_ps (x1, x1));
-        alignas (16) float share[4];
-        _mm_store_ps (share, _mm_mul_ps (cLanes, _mm_mul_ps (sumOfSquares, half)));
-        for (int k = 0; k < 4; ++k)
-        {
-            rms = (1.0f - c) * rms + share[k];
-            meanSquares[i + k] = rms;
-        }
+        _mm_storeu_ps (shares + i, _mm_mul_ps (cLanes, _mm_mul_ps (sumOfSquares, half)));
     }
 #endif
     for (; i < count; ++i)
@@ -229,10 +181,63 @@ void Compressor::detectTwoChannels (const float* left, const float* right, float
         float sumOfSquares = 0.0f;
         sumOfSquares += left[i] * left[i];
         sumOfSquares += right[i] * right[i];
-        rms = (1.0f - c) * rms + c * (sumOfSquares / 2.0f);
-        meanSquares[i] = rms;
+        shares[i] = c * (sumOfSquares / 2.0f);
+    }
+}
+
+void Compressor::processTwoChannels (float* left, float* right, int count) noexcept
+{
+    // The stages of processReference in passes over the block, so that only the detector's and the
+    // gain's smoothing run sample by sample: the conversions and the target curve, which no sample
+    // waits on, go four at a time. The two smoothings are separate dependency chains; running the
+    // detector a chunk ahead of the gain, in the same loop, lets them overlap.
+    constexpr int chunk = 64;
+    float* work = workBuffer.getWritePointer (0); // mean squares, then targets, then gains in dB
+    float* targetGains = workBuffer.getWritePointer (1); // the shares until their chunk is detected
+    const float c = rmsCoefficient;
+    float rms = rmsState;
+
+    computeShares (left, right, targetGains, count);
+    const auto detect = [&] (int i) {
+        rms = (1.0f - c) * rms + targetGains[i];
+        work[i] = rms;
+    };
+
+    const int first = std::min (chunk, count);
+    for (int i = 0; i < first; ++i)
+        detect (i);
+    gainComputer.computeTargets (work, work, targetGains, first);
+
+    for (int start = 0; start < count; start += chunk)
+    {
+        const int length = std::min (chunk, count - start);
+        const int next = start + length;
+        const int nextLength = std::min (chunk, count - next);
+
+        gainComputer.smoothTowards (work + start, targetGains + start, work + start, length, [&] (int i) {
+            if (i < nextLength)
+                detect (next + i);
+        });
+        gainComputer.computeTargets (work + next, work + next, targetGains + next, nextLength);
     }
     rmsState = rms;
+
+    const auto& tables = FastDecibelTables::get();
+    int i = 0;
+#if VOSTREL_STEREO_PAIR_SSE2
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 gain = tables.decibelsToGain (_mm_loadu_ps (work + i));
+        _mm_storeu_ps (left + i, _mm_mul_ps (_mm_loadu_ps (left + i), gain));
+        _mm_storeu_ps (right + i, _mm_mul_ps (_mm_loadu_ps (right + i), gain));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const float gain = tables.decibelsToGain (work[i]);
+        left[i] *= gain;
+        right[i] *= gain;
+    }
 }
 
 void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& context)
@@ -245,28 +250,10 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
         return;
     }
 
-    // The stages of processReference over the two channels, each in a pass of its own so that
-    // only the detector and the smoothing run sample by sample: the conversions and the target
-    // curve, which no sample waits on, go four at a time.
     auto* left = block.getChannelPointer (0);
     auto* right = block.getChannelPointer (1);
-    auto* work = workBuffer.getWritePointer (0);
-    auto* targetGains = workBuffer.getWritePointer (1);
-    const auto& tables = FastDecibelTables::get();
-
-    forEachPiece (block.getNumSamples(), capacity, [&] (size_t start, size_t length) {
-        float* l = left + start;
-        float* r = right + start;
-        const int n = int (length);
-
-        detectTwoChannels (l, r, work, n);
-
-        gainComputer.computeTargets (work, work, targetGains, n);
-        gainComputer.smoothTowards (work, targetGains, work, n);
-        tables.decibelsToGains (work, work, n);
-        juce::FloatVectorOperations::multiply (l, work, n);
-        juce::FloatVectorOperations::multiply (r, work, n);
-    });
+    forEachPiece (block.getNumSamples(), capacity,
+                  [&] (size_t start, size_t length) { processTwoChannels (left + start, right + start, int (length)); });
 }
 
 void Compressor::processReference (const juce::dsp::ProcessContextReplacing<float>& context)

@@ -66,9 +66,52 @@ public:
             targets may be meanSquares. */
         void computeTargets (const float* meanSquares, float* targets, float* targetGains, int count) const noexcept;
 
-        /** The rest of nextGainReduction on each target and its gain from computeTargets, plus the next
-            make-up value: out[i] is the sample gain in dB. out may be targets. */
-        void smoothTowards (const float* targets, const float* targetGains, float* out, int count) noexcept;
+        /** The rest of nextGainReduction on each target and its gain from computeTargets, plus the
+            next make-up value: out[i] is the sample gain in dB. out may be targets. alongside (i)
+            runs in every step, for work of the caller's own that the steps do not wait on: its
+            chain then overlaps the smoothing's. */
+        template <typename Alongside>
+        void smoothTowards (const float* targets, const float* targetGains, float* out, int count, Alongside&& alongside) noexcept
+        {
+            const auto tables = FastDecibelTables::get();
+            // In locals: the writes to out could alias the members.
+            float reduction = gainReduction, reductionGain = gainReductionGain;
+            const float attackStep = attackCoefficient, releaseStep = releaseCoefficient;
+            auto ramp = makeup;
+
+            // While the reduction is the table conversion of its linear gain (after a release step),
+            // a release step that leaves the gain as it is leaves the reduction too: a settled band,
+            // or a slow release whose step rounds away, skips the conversion.
+            bool reductionFollowsGain = reduction == tables.gainToDecibels (reductionGain);
+
+            for (int i = 0; i < count; ++i)
+            {
+                alongside (i);
+
+                const float target = targets[i];
+                if (target - reduction >= 0.0f)
+                {
+                    const float released = reductionGain + (targetGains[i] - reductionGain) * releaseStep;
+                    if (! (reductionFollowsGain && released == reductionGain))
+                    {
+                        reductionGain = released;
+                        reduction = tables.gainToDecibels (reductionGain);
+                        reductionFollowsGain = true;
+                    }
+                }
+                else
+                {
+                    reduction += (target - reduction) * attackStep;
+                    reductionGain = tables.decibelsToGain (reduction);
+                    reductionFollowsGain = false;
+                }
+                out[i] = ramp.getNextValue() + reduction;
+            }
+
+            gainReduction = reduction;
+            gainReductionGain = reductionGain;
+            makeup = ramp;
+        }
 
     private:
         float targetReduction (float levelDecibels) const noexcept
@@ -125,8 +168,12 @@ public:
 private:
     void detectLevels (const juce::dsp::AudioBlock<float>& block, float* levels) noexcept;
 
-    /** detectLevels' smoothing of two channels, writing the smoothed mean squares (before the root). */
-    void detectTwoChannels (const float* left, const float* right, float* meanSquares, int count) noexcept;
+    /** Each sample's share of detectLevels' smoothing for two channels: the coefficient times the
+        mean square of the sample. */
+    void computeShares (const float* left, const float* right, float* shares, int count) const noexcept;
+
+    /** A piece of at most the work buffer's size through the two-channel pass. */
+    void processTwoChannels (float* left, float* right, int count) noexcept;
 
     bool rmsDetection = true;
     double rmsSampleRate = 0.0;
