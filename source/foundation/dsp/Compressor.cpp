@@ -10,6 +10,31 @@ namespace Vostrel
 {
 namespace
 {
+/** The outputs of the two-channel pass: the compressed samples, or the input blended with them. */
+struct Compressed
+{
+    float operator() (float, float compressed) const noexcept { return compressed; }
+#if VOSTREL_STEREO_PAIR_SSE2
+    __m128 operator() (__m128, __m128 compressed) const noexcept
+    {
+        return compressed;
+    }
+#endif
+};
+
+struct Mixed
+{
+    float dry, wet; // 1 - amount, amount
+
+    float operator() (float x, float compressed) const noexcept { return dry * x + wet * compressed; }
+#if VOSTREL_STEREO_PAIR_SSE2
+    __m128 operator() (__m128 x, __m128 compressed) const noexcept
+    {
+        return _mm_add_ps (_mm_mul_ps (_mm_set1_ps (dry), x), _mm_mul_ps (_mm_set1_ps (wet), compressed));
+    }
+#endif
+};
+
 /** One-pole coefficient for a time constant, in single precision. */
 float coefficientFor (float seconds, double sampleRate) noexcept
 {
@@ -185,7 +210,9 @@ void Compressor::computeShares (const float* left, const float* right, float* sh
     }
 }
 
-void Compressor::processTwoChannels (float* left, float* right, int count) noexcept
+template <typename Finish>
+void Compressor::processTwoChannels (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count,
+                                     const Finish& finish) noexcept
 {
     // The stages of processReference in passes over the block, so that only the detector's and the
     // gain's smoothing run sample by sample: the conversions and the target curve, which no sample
@@ -197,7 +224,7 @@ void Compressor::processTwoChannels (float* left, float* right, int count) noexc
     const float c = rmsCoefficient;
     float rms = rmsState;
 
-    computeShares (left, right, targetGains, count);
+    computeShares (inLeft, inRight, targetGains, count);
     const auto detect = [&] (int i) {
         rms = (1.0f - c) * rms + targetGains[i];
         work[i] = rms;
@@ -228,23 +255,35 @@ void Compressor::processTwoChannels (float* left, float* right, int count) noexc
     for (; i + 4 <= count; i += 4)
     {
         const __m128 gain = tables.decibelsToGain (_mm_loadu_ps (work + i));
-        _mm_storeu_ps (left + i, _mm_mul_ps (_mm_loadu_ps (left + i), gain));
-        _mm_storeu_ps (right + i, _mm_mul_ps (_mm_loadu_ps (right + i), gain));
+        const __m128 x0 = _mm_loadu_ps (inLeft + i), x1 = _mm_loadu_ps (inRight + i);
+        _mm_storeu_ps (outLeft + i, finish (x0, _mm_mul_ps (x0, gain)));
+        _mm_storeu_ps (outRight + i, finish (x1, _mm_mul_ps (x1, gain)));
     }
 #endif
     for (; i < count; ++i)
     {
         const float gain = tables.decibelsToGain (work[i]);
-        left[i] *= gain;
-        right[i] *= gain;
+        const float x0 = inLeft[i], x1 = inRight[i];
+        outLeft[i] = finish (x0, x0 * gain);
+        outRight[i] = finish (x1, x1 * gain);
     }
+}
+
+template <typename Finish>
+void Compressor::processPieces (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples,
+                                const Finish& finish) noexcept
+{
+    const int capacity = workBuffer.getNumSamples();
+    jassert (capacity > 0); // not prepared
+    forEachPiece (numSamples, capacity, [&] (int start, int length) {
+        processTwoChannels (inLeft + start, inRight + start, outLeft + start, outRight + start, length, finish);
+    });
 }
 
 void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     const auto& block = context.getOutputBlock();
-    const auto capacity = size_t (workBuffer.getNumSamples());
-    if (block.getNumChannels() != 2 || capacity == 0)
+    if (block.getNumChannels() != 2 || workBuffer.getNumSamples() == 0)
     {
         processReference (context);
         return;
@@ -252,8 +291,18 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
     auto* left = block.getChannelPointer (0);
     auto* right = block.getChannelPointer (1);
-    forEachPiece (block.getNumSamples(), capacity,
-                  [&] (size_t start, size_t length) { processTwoChannels (left + start, right + start, int (length)); });
+    processPieces (left, right, left, right, int (block.getNumSamples()), Compressed {});
+}
+
+void Compressor::process (const float* inputLeft, const float* inputRight, float* outputLeft, float* outputRight,
+                          int numSamples) noexcept
+{
+    processPieces (inputLeft, inputRight, outputLeft, outputRight, numSamples, Compressed {});
+}
+
+void Compressor::processAndMix (float* left, float* right, int numSamples, float amount) noexcept
+{
+    processPieces (left, right, left, right, numSamples, Mixed { 1.0f - amount, amount });
 }
 
 void Compressor::processReference (const juce::dsp::ProcessContextReplacing<float>& context)

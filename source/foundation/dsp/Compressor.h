@@ -153,6 +153,16 @@ public:
     void processReference (const juce::dsp::ProcessContextReplacing<float>& context);
     void reset() override;
 
+    /** process on two channels out of place: the outputs become the compressed inputs, exactly as a
+        copy processed in place would. An output may be its own input. Call after prepare. */
+    void process (const float* inputLeft, const float* inputRight, float* outputLeft, float* outputRight,
+                  int numSamples) noexcept;
+
+    /** Blends two channels in place with their compressed selves: each sample x becomes
+        (1 - amount) x + amount c, where c is what process makes of x; exactly a compressed copy
+        mixed back in that way. Call after prepare. */
+    void processAndMix (float* left, float* right, int numSamples, float amount) noexcept;
+
     void setAttack (float seconds) noexcept { gainComputer.setAttack (seconds); }
     void setRelease (float seconds) noexcept { gainComputer.setRelease (seconds); }
     void setKnee (float decibels) noexcept { gainComputer.setKnee (decibels); }
@@ -172,8 +182,15 @@ private:
         mean square of the sample. */
     void computeShares (const float* left, const float* right, float* shares, int count) const noexcept;
 
-    /** A piece of at most the work buffer's size through the two-channel pass. */
-    void processTwoChannels (float* left, float* right, int count) noexcept;
+    /** A piece of at most the work buffer's size through the two-channel pass; finish (x, c) gives
+        each output from its input x and the compressed sample c. */
+    template <typename Finish>
+    void processTwoChannels (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count,
+                             const Finish& finish) noexcept;
+
+    template <typename Finish>
+    void processPieces (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples,
+                        const Finish& finish) noexcept;
 
     bool rmsDetection = true;
     double rmsSampleRate = 0.0;

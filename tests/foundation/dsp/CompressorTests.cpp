@@ -2,6 +2,7 @@
 #include "foundation/dsp/FastDecibels.h"
 
 #include "DspTestSupport.h"
+#include "support/AllocationCounter.h"
 
 namespace
 {
@@ -274,6 +275,79 @@ INSTANTIATE_TEST_SUITE_P (
                        PassRow { "ratioOne", { -40.0f, 6.0f, 1.0f, 0.002f, 0.14f } },
                        PassRow { "upward", { -90.0f, 6.0f, 0.5f, 0.002f, 0.02f } }),
     [] (const ::testing::TestParamInfo<PassRow>& testInfo) { return std::string (testInfo.param.name); });
+
+// The out-of-place call and the blend with the compressed signal equal a copy compressed by the
+// stage-by-stage form (and mixed back in), bit for bit, in any block layout.
+TEST (Compressor, OutOfPlaceAndBlendedCallsEqualACompressedCopy)
+{
+    const auto seed = korva::test::testSeed();
+    const int total = 6000;
+    auto left = korva::test::seededNoise (size_t (total), seed, 1.5f);
+    const auto right = korva::test::seededNoise (size_t (total), seed + 1, 0.7f);
+    for (int n = 2000; n < 3500; ++n)
+        left[size_t (n)] *= 0.02f;
+
+    for (const float amount : { 0.0f, 0.37f, 1.0f })
+        for (const auto& [layout, sizes] : korva::test::blockLayouts (total))
+        {
+            Vostrel::Compressor outOfPlace, blended, reference;
+            for (auto* c : { &outOfPlace, &blended, &reference })
+                prepare (*c, { -20.0f, 18.0f, 1.5f, 0.002f, 0.05f }, 512);
+
+            juce::AudioBuffer<float> input (2, total), output (2, total), mixed (2, total), expected (2, total);
+            for (auto* buffer : { &input, &mixed, &expected })
+            {
+                buffer->copyFrom (0, 0, left.data(), total);
+                buffer->copyFrom (1, 0, right.data(), total);
+            }
+
+            korva::test::runBlocks (
+                sizes, { 1000, 4000 },
+                [&] (int position) {
+                    for (auto* c : { &outOfPlace, &blended, &reference })
+                        c->setMakeupGain (position == 1000 ? 2.5f : 0.0f, false);
+                },
+                [&] (int start, int length) {
+                    outOfPlace.process (input.getReadPointer (0, start), input.getReadPointer (1, start),
+                                        output.getWritePointer (0, start), output.getWritePointer (1, start), length);
+                    blended.processAndMix (mixed.getWritePointer (0, start), mixed.getWritePointer (1, start), length, amount);
+
+                    juce::dsp::AudioBlock<float> block (expected);
+                    auto sub = block.getSubBlock (size_t (start), size_t (length));
+                    reference.processReference (juce::dsp::ProcessContextReplacing<float> (sub));
+                });
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < total; ++i)
+                {
+                    const float x = input.getSample (ch, i), compressed = expected.getSample (ch, i);
+                    ASSERT_EQ (output.getSample (ch, i), compressed) << layout << ", channel " << ch << ", sample " << i;
+                    ASSERT_EQ (mixed.getSample (ch, i), (1.0f - amount) * x + amount * compressed)
+                        << layout << ", amount " << amount << ", channel " << ch << ", sample " << i;
+                }
+        }
+}
+
+TEST (Compressor, TwoChannelCallsAllocateNothing)
+{
+    const auto input = korva::test::seededNoise (2048, korva::test::testSeed());
+    Vostrel::Compressor compressor;
+    prepare (compressor, { -30.0f, 6.0f, 4.0f, 0.002f, 0.1f }, 512);
+    juce::AudioBuffer<float> buffer (2, 2048), output (2, 2048);
+    buffer.copyFrom (0, 0, input.data(), 2048);
+    buffer.copyFrom (1, 0, input.data(), 2048);
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+
+    const korva::test::AllocationCounter::Scope scope;
+    compressor.setMakeupGain (3.0f, false);
+    juce::dsp::AudioBlock<float> block (buffer);
+    compressor.process (juce::dsp::ProcessContextReplacing<float> (block)); // longer than prepared
+    compressor.process (left, right, output.getWritePointer (0), output.getWritePointer (1), 2048);
+    compressor.processAndMix (left, right, 2048, 0.5f);
+    EXPECT_EQ (scope.allocations(), 0u);
+    EXPECT_TRUE (std::isfinite (buffer.getMagnitude (0, 2048)) && std::isfinite (output.getMagnitude (0, 2048)));
+}
 
 TEST (Compressor, ABlockLongerThanPreparedIsProcessedInFull)
 {
