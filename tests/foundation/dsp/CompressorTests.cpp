@@ -209,6 +209,8 @@ struct PassRow
     Settings settings;
 };
 
+void PrintTo (const PassRow& row, std::ostream* os) { *os << row.name; }
+
 class CompressorSettings : public ::testing::TestWithParam<PassRow>
 {
 };
