@@ -130,17 +130,22 @@ void envelopeFollower (benchmark::State& state)
 BENCHMARK (envelopeFollower);
 
 //==============================================================================
+struct CompressorSettings
+{
+    float attack, release, threshold, knee, ratio;
+};
+
 /** Stereo 512-sample blocks, signal above the threshold so the gain computer works. */
-void compressor (benchmark::State& state)
+void compressor (benchmark::State& state, CompressorSettings settings)
 {
     const juce::ScopedNoDenormals noDenormals;
     Vostrel::Compressor comp;
     comp.prepare ({ sampleRate, juce::uint32 (blockSize), 2 });
-    comp.setAttack (0.002f);
-    comp.setRelease (0.14f);
-    comp.setThreshold (-18.0f);
-    comp.setKnee (18.0f);
-    comp.setRatio (1.5f);
+    comp.setAttack (settings.attack);
+    comp.setRelease (settings.release);
+    comp.setThreshold (settings.threshold);
+    comp.setKnee (settings.knee);
+    comp.setRatio (settings.ratio);
     comp.setMakeupGain (0.0f, true);
 
     juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
@@ -158,7 +163,9 @@ void compressor (benchmark::State& state)
     countSamples (state, blockSize);
 }
 
-BENCHMARK (compressor);
+BENCHMARK_CAPTURE (compressor, shortAttack, CompressorSettings { 0.002f, 0.14f, -18.0f, 18.0f, 1.5f });
+// The settings of Pizza's bands.
+BENCHMARK_CAPTURE (compressor, pizzaBand, CompressorSettings { 0.06f, 1.0f, -20.0f, 18.0f, 1.5f });
 
 //==============================================================================
 /** Decibel values from -100 to +20 dB and gains from about 1e-5 to 10. */

@@ -45,14 +45,6 @@ public:
         /** One step of computeGainReduction: the reduction in dB after the detector level. */
         float nextGainReduction (float level, const FastDecibelTables& tables) noexcept
         {
-            step (level, tables);
-            return gainReduction;
-        }
-
-        /** The same step; true when it was an attack step, after which the reduction's linear
-            gain is the table gain of the new reduction in dB. */
-        bool step (float level, const FastDecibelTables& tables) noexcept
-        {
             const float target = targetReduction (tables.gainToDecibels (std::abs (level)));
 
             if (target - gainReduction >= 0.0f)
@@ -60,19 +52,66 @@ public:
                 // Release moves the linear gain, not the decibel value.
                 gainReductionGain += (tables.decibelsToGain (target) - gainReductionGain) * releaseCoefficient;
                 gainReduction = tables.gainToDecibels (gainReductionGain);
-                return false;
             }
-
-            gainReduction += (target - gainReduction) * attackCoefficient;
-            gainReductionGain = tables.decibelsToGain (gainReduction);
-            return true;
+            else
+            {
+                gainReduction += (target - gainReduction) * attackCoefficient;
+                gainReductionGain = tables.decibelsToGain (gainReduction);
+            }
+            return gainReduction;
         }
 
-        float getGainReduction() const noexcept { return gainReduction; }
-        float getGainReductionGain() const noexcept { return gainReductionGain; }
+        /** The first part of nextGainReduction for each of count detector mean squares (the level is their
+            square root): the target reduction and its table gain, four at a time where SSE2 is.
+            targets may be meanSquares. */
+        void computeTargets (const float* meanSquares, float* targets, float* targetGains, int count) const noexcept;
 
-        /** The make-up stands at 0 dB with no ramp: every next make-up value is 0. */
-        bool holdsMakeupAtZero() const noexcept { return ! makeup.isSmoothing() && makeup.getTargetValue() == 0.0f; }
+        /** The rest of nextGainReduction on each target and its gain from computeTargets, plus the
+            next make-up value: out[i] is the sample gain in dB. out may be targets. alongside (i)
+            runs in every step, for work of the caller's own that the steps do not wait on: its
+            chain then overlaps the smoothing's. */
+        template <typename Alongside>
+        void smoothTowards (const float* targets, const float* targetGains, float* out, int count, Alongside&& alongside) noexcept
+        {
+            const auto tables = FastDecibelTables::get();
+            // In locals: the writes to out could alias the members.
+            float reduction = gainReduction, reductionGain = gainReductionGain;
+            const float attackStep = attackCoefficient, releaseStep = releaseCoefficient;
+            auto ramp = makeup;
+
+            // While the reduction is the table conversion of its linear gain (after a release step),
+            // a release step that leaves the gain as it is leaves the reduction too: a settled band,
+            // or a slow release whose step rounds away, skips the conversion.
+            bool reductionFollowsGain = reduction == tables.gainToDecibels (reductionGain);
+
+            for (int i = 0; i < count; ++i)
+            {
+                alongside (i);
+
+                const float target = targets[i];
+                if (target - reduction >= 0.0f)
+                {
+                    const float released = reductionGain + (targetGains[i] - reductionGain) * releaseStep;
+                    if (! (reductionFollowsGain && released == reductionGain))
+                    {
+                        reductionGain = released;
+                        reduction = tables.gainToDecibels (reductionGain);
+                        reductionFollowsGain = true;
+                    }
+                }
+                else
+                {
+                    reduction += (target - reduction) * attackStep;
+                    reductionGain = tables.decibelsToGain (reduction);
+                    reductionFollowsGain = false;
+                }
+                out[i] = ramp.getNextValue() + reduction;
+            }
+
+            gainReduction = reduction;
+            gainReductionGain = reductionGain;
+            makeup = ramp;
+        }
 
     private:
         float targetReduction (float levelDecibels) const noexcept
@@ -114,6 +153,16 @@ public:
     void processReference (const juce::dsp::ProcessContextReplacing<float>& context);
     void reset() override;
 
+    /** process on two channels out of place: the outputs become the compressed inputs, exactly as a
+        copy processed in place would. An output may be its own input. Call after prepare. */
+    void process (const float* inputLeft, const float* inputRight, float* outputLeft, float* outputRight,
+                  int numSamples) noexcept;
+
+    /** Blends two channels in place with their compressed selves: each sample x becomes
+        (1 - amount) x + amount c, where c is what process makes of x; exactly a compressed copy
+        mixed back in that way. Call after prepare. */
+    void processAndMix (float* left, float* right, int numSamples, float amount) noexcept;
+
     void setAttack (float seconds) noexcept { gainComputer.setAttack (seconds); }
     void setRelease (float seconds) noexcept { gainComputer.setRelease (seconds); }
     void setKnee (float decibels) noexcept { gainComputer.setKnee (decibels); }
@@ -128,6 +177,20 @@ public:
 
 private:
     void detectLevels (const juce::dsp::AudioBlock<float>& block, float* levels) noexcept;
+
+    /** Each sample's share of detectLevels' smoothing for two channels: the coefficient times the
+        mean square of the sample. */
+    void computeShares (const float* left, const float* right, float* shares, int count) const noexcept;
+
+    /** A piece of at most the work buffer's size through the two-channel pass; finish (x, c) gives
+        each output from its input x and the compressed sample c. */
+    template <typename Finish>
+    void processTwoChannels (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count,
+                             const Finish& finish) noexcept;
+
+    template <typename Finish>
+    void processPieces (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples,
+                        const Finish& finish) noexcept;
 
     bool rmsDetection = true;
     double rmsSampleRate = 0.0;

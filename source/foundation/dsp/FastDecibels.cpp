@@ -1,7 +1,5 @@
 #include "foundation/dsp/FastDecibels.h"
 
-#include "foundation/dsp/StereoPair.h"
-
 #include <array>
 
 namespace
@@ -52,33 +50,8 @@ void FastDecibelTables::decibelsToGains (const float* decibels, float* out, int 
 {
     int i = 0;
 #if VOSTREL_STEREO_PAIR_SSE2
-    const __m128i last = _mm_set1_epi32 (gainTableLast - 1);
     for (; i + 4 <= n; i += 4)
-    {
-        const __m128 x = _mm_loadu_ps (decibels + i);
-        if (_mm_movemask_ps (_mm_cmpge_ps (x, _mm_set1_ps (60.0f))) != 0)
-        {
-            // +60 dB and up take the power function: these four one by one.
-            for (int k = i; k < i + 4; ++k)
-                out[k] = decibelsToGain (decibels[k]);
-            continue;
-        }
-
-        const __m128 inTable = _mm_cmpgt_ps (x, _mm_set1_ps (-180.0f)); // false for NaN as well
-        const __m128 position = _mm_add_ps (_mm_mul_ps (x, _mm_set1_ps (10.0f)), _mm_set1_ps (1800.0f));
-        __m128i index = _mm_cvttps_epi32 (position);
-        const __m128i over = _mm_cmpgt_epi32 (index, last);
-        index = _mm_or_si128 (_mm_and_si128 (over, last), _mm_andnot_si128 (over, index));
-        // The lanes below the table read entry 0; their result is replaced by 0 below.
-        index = _mm_and_si128 (index, _mm_castps_si128 (inTable));
-        const __m128 fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (index));
-
-        alignas (16) int k[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (k), index);
-        const __m128 a = _mm_setr_ps (gains[k[0]], gains[k[1]], gains[k[2]], gains[k[3]]);
-        const __m128 b = _mm_setr_ps (gains[k[0] + 1], gains[k[1] + 1], gains[k[2] + 1], gains[k[3] + 1]);
-        _mm_storeu_ps (out + i, _mm_and_ps (_mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a))), inTable));
-    }
+        _mm_storeu_ps (out + i, decibelsToGain (_mm_loadu_ps (decibels + i)));
 #endif
     for (; i < n; ++i)
         out[i] = decibelsToGain (decibels[i]);

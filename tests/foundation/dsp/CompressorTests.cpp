@@ -2,6 +2,7 @@
 #include "foundation/dsp/FastDecibels.h"
 
 #include "DspTestSupport.h"
+#include "support/AllocationCounter.h"
 
 namespace
 {
@@ -202,10 +203,22 @@ TEST (Compressor, BlockLayoutsAgreeWithMakeupChangesMidStream)
                     << "layout " << layout << " channel " << ch << " sample " << i;
 }
 
+struct PassRow
+{
+    const char* name;
+    Settings settings;
+};
+
+void PrintTo (const PassRow& row, std::ostream* os) { *os << row.name; }
+
+class CompressorSettings : public ::testing::TestWithParam<PassRow>
+{
+};
+
 // The two-channel pass equals the stage-by-stage form bit for bit: through attack and release,
-// make-up ramps away from 0 dB and back to it, loud peaks above the tables' range, silence, and
-// blocks longer than prepared.
-TEST (Compressor, TwoChannelPassEqualsTheReference)
+// make-up ramps away from 0 dB and back to it, levels above the tables' top (and, upwards, targets
+// above +60 dB) and around their bottom, silence, and blocks longer than prepared.
+TEST_P (CompressorSettings, TwoChannelPassEqualsTheReference)
 {
     const auto seed = korva::test::testSeed();
     const int total = 16000;
@@ -213,6 +226,12 @@ TEST (Compressor, TwoChannelPassEqualsTheReference)
     auto right = korva::test::seededNoise (size_t (total), seed + 1, 0.5f);
     for (int n = 4000; n < 8000; ++n)
         left[size_t (n)] *= 0.01f;
+    for (int n = 0; n < 1400; ++n) // from an empty detector up through the tables' bottom, -180 dB
+    {
+        const float scale = 4.0e-10f * float (1 + std::abs (n - 700) / 100);
+        left[size_t (n)] *= scale;
+        right[size_t (n)] *= scale;
+    }
     for (int n = 9000; n < 10000; ++n)
         left[size_t (n)] = right[size_t (n)] = 0.0f;
     for (int n = 12000; n < 12100; ++n)
@@ -223,7 +242,7 @@ TEST (Compressor, TwoChannelPassEqualsTheReference)
         Vostrel::Compressor fast, reference;
         juce::AudioBuffer<float> a (2, total), b (2, total);
         for (auto* c : { &fast, &reference })
-            prepare (*c, { -24.0f, 12.0f, 4.0f, 0.003f, 0.05f }, 512);
+            prepare (*c, GetParam().settings, 512);
         for (auto* buffer : { &a, &b })
         {
             buffer->copyFrom (0, 0, left.data(), total);
@@ -247,6 +266,89 @@ TEST (Compressor, TwoChannelPassEqualsTheReference)
             for (int i = 0; i < total; ++i)
                 ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << layout << ", channel " << ch << ", sample " << i;
     }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Rows, CompressorSettings,
+    ::testing::Values (PassRow { "softKnee", { -24.0f, 12.0f, 4.0f, 0.003f, 0.05f } },
+                       PassRow { "hardKnee", { -24.0f, 0.0f, 4.0f, 0.003f, 0.05f } },
+                       PassRow { "wideKnee", { -30.0f, 48.0f, 2.0f, 0.001f, 0.2f } },
+                       PassRow { "pizzaBand", { -20.0f, 18.0f, 1.5f, 0.06f, 1.0f } },
+                       PassRow { "ratioOne", { -40.0f, 6.0f, 1.0f, 0.002f, 0.14f } },
+                       PassRow { "upward", { -90.0f, 6.0f, 0.5f, 0.002f, 0.02f } }),
+    [] (const ::testing::TestParamInfo<PassRow>& testInfo) { return std::string (testInfo.param.name); });
+
+// The out-of-place call and the blend with the compressed signal equal a copy compressed by the
+// stage-by-stage form (and mixed back in), bit for bit, in any block layout.
+TEST (Compressor, OutOfPlaceAndBlendedCallsEqualACompressedCopy)
+{
+    const auto seed = korva::test::testSeed();
+    const int total = 6000;
+    auto left = korva::test::seededNoise (size_t (total), seed, 1.5f);
+    const auto right = korva::test::seededNoise (size_t (total), seed + 1, 0.7f);
+    for (int n = 2000; n < 3500; ++n)
+        left[size_t (n)] *= 0.02f;
+
+    for (const float amount : { 0.0f, 0.37f, 1.0f })
+        for (const auto& [layout, sizes] : korva::test::blockLayouts (total))
+        {
+            Vostrel::Compressor outOfPlace, blended, reference;
+            for (auto* c : { &outOfPlace, &blended, &reference })
+                prepare (*c, { -20.0f, 18.0f, 1.5f, 0.002f, 0.05f }, 512);
+
+            juce::AudioBuffer<float> input (2, total), output (2, total), mixed (2, total), expected (2, total);
+            for (auto* buffer : { &input, &mixed, &expected })
+            {
+                buffer->copyFrom (0, 0, left.data(), total);
+                buffer->copyFrom (1, 0, right.data(), total);
+            }
+
+            korva::test::runBlocks (
+                sizes, { 1000, 4000 },
+                [&] (int position) {
+                    for (auto* c : { &outOfPlace, &blended, &reference })
+                        c->setMakeupGain (position == 1000 ? 2.5f : 0.0f, false);
+                },
+                [&] (int start, int length) {
+                    outOfPlace.process (input.getReadPointer (0, start), input.getReadPointer (1, start),
+                                        output.getWritePointer (0, start), output.getWritePointer (1, start), length);
+                    blended.processAndMix (mixed.getWritePointer (0, start), mixed.getWritePointer (1, start), length, amount);
+
+                    juce::dsp::AudioBlock<float> block (expected);
+                    auto sub = block.getSubBlock (size_t (start), size_t (length));
+                    reference.processReference (juce::dsp::ProcessContextReplacing<float> (sub));
+                });
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < total; ++i)
+                {
+                    const float x = input.getSample (ch, i), compressed = expected.getSample (ch, i);
+                    ASSERT_EQ (output.getSample (ch, i), compressed) << layout << ", channel " << ch << ", sample " << i;
+                    ASSERT_EQ (mixed.getSample (ch, i), (1.0f - amount) * x + amount * compressed)
+                        << layout << ", amount " << amount << ", channel " << ch << ", sample " << i;
+                }
+        }
+}
+
+TEST (Compressor, TwoChannelCallsAllocateNothing)
+{
+    const auto input = korva::test::seededNoise (2048, korva::test::testSeed());
+    Vostrel::Compressor compressor;
+    prepare (compressor, { -30.0f, 6.0f, 4.0f, 0.002f, 0.1f }, 512);
+    juce::AudioBuffer<float> buffer (2, 2048), output (2, 2048);
+    buffer.copyFrom (0, 0, input.data(), 2048);
+    buffer.copyFrom (1, 0, input.data(), 2048);
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+
+    const korva::test::AllocationCounter::Scope scope;
+    compressor.setMakeupGain (3.0f, false);
+    juce::dsp::AudioBlock<float> block (buffer);
+    compressor.process (juce::dsp::ProcessContextReplacing<float> (block)); // longer than prepared
+    compressor.process (left, right, output.getWritePointer (0), output.getWritePointer (1), 2048);
+    compressor.processAndMix (left, right, 2048, 0.5f);
+    EXPECT_EQ (scope.allocations(), 0u);
+    EXPECT_TRUE (std::isfinite (buffer.getMagnitude (0, 2048)) && std::isfinite (output.getMagnitude (0, 2048)));
 }
 
 TEST (Compressor, ABlockLongerThanPreparedIsProcessedInFull)

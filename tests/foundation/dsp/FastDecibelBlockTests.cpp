@@ -49,4 +49,40 @@ TEST (FastDecibelBlock, EqualsTheConversionOfEachValueBitForBit)
         }
     }
 }
+
+#if VOSTREL_STEREO_PAIR_SSE2
+// The lane form of gainToDecibels, with values below, inside and above the tables' range sharing
+// a register.
+TEST (FastDecibelBlock, GainToDecibelsOfEachLaneEqualsTheScalarConversion)
+{
+    const auto& tables = FastDecibelTables::get();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float bottom = tables.gains[0], top = tables.gains[FastDecibelTables::gainTableLast];
+    std::vector<float> values { nan,      -inf,
+                                -1.0f,    -0.0f,
+                                0.0f,     1.0e-40f,
+                                1.0e-10f, std::nextafter (bottom, 0.0f),
+                                bottom,   std::nextafter (bottom, 1.0f),
+                                0.5f,     1.0f,
+                                2.0f,     std::nextafter (top, 0.0f),
+                                top,      std::nextafter (top, 2000.0f),
+                                1000.0f,  1.0e30f,
+                                inf,      0.1f };
+    const auto seed = korva::test::testSeed();
+    std::mt19937 engine (seed);
+    std::uniform_real_distribution<float> exponent (-45.0f, 5.0f);
+    for (int i = 0; i < 4000; ++i)
+        values.push_back (std::pow (10.0f, exponent (engine)));
+
+    for (std::size_t offset = 0; offset < 4; ++offset)
+        for (std::size_t i = offset; i + 4 <= values.size(); i += 4)
+        {
+            alignas (16) float out[4];
+            _mm_store_ps (out, tables.gainToDecibels (_mm_loadu_ps (values.data() + i)));
+            for (std::size_t k = 0; k < 4; ++k)
+                ASSERT_EQ (bitsOf (out[k]), bitsOf (fastGainToDecibels (values[i + k])))
+                    << "offset " << offset << ", gain " << values[i + k];
+        }
+}
+#endif
 } // namespace
