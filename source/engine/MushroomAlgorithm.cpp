@@ -167,6 +167,15 @@ void MushroomAlgorithm::Stage::applyGain (float* left, float* right, const float
     }
 }
 
+int MushroomAlgorithm::Stage::vibratoLanes (float* values1, float* values2, LfoLanes::Lane* lanes) noexcept
+{
+    if (! delayEnabled || ! delay.oscillatorRatesHeld())
+        return 0;
+    vibratoValues[0] = values1;
+    vibratoValues[1] = values2;
+    return delay.oscillatorLanes (cosineShape, values1, values2, lanes);
+}
+
 void MushroomAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
 {
     const int n = buffer.getNumSamples();
@@ -178,7 +187,11 @@ void MushroomAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const 
     {
         delay.depth1Ms.setTargetValue (depthShare * delayDepth1Ms);
         delay.depth2Ms.setTargetValue (depthShare * delayDepth2Ms);
-        delay.process (buffer, cosineShape);
+        if (vibratoValues[0] != nullptr)
+            delay.processWithOscillators (buffer, vibratoValues[0], vibratoValues[1]);
+        else
+            delay.process (buffer, cosineShape);
+        vibratoValues[0] = vibratoValues[1] = nullptr;
     }
 
     equalise (left, right, amount, n);
@@ -261,6 +274,7 @@ void MushroomAlgorithm::prepare (int sampleRate, int blockSize, int numChannels)
 
     amountBuffer.setSize (1, blockSize);
     depthBuffer.setSize (1, blockSize);
+    vibratoBuffer.setSize (2 * (int) stages.size(), blockSize);
 
     tremoloDepthLfo.prepare (sampleRate, blockSize);
     tremoloDepthLfo.setRate (0.12f, true);
@@ -523,6 +537,15 @@ void MushroomAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
     jassert (n <= amountBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
+
+    // The stages' vibrato oscillators as one group of lanes, ahead of the chain: they share
+    // nothing with the audio or with each other.
+    LfoLanes::Lane vibratoLanes[LfoLanes::maxLanes];
+    int lanes = 0;
+    for (int k = 0; k < (int) stages.size() && lanes + 2 <= LfoLanes::maxLanes; ++k)
+        lanes += stages[(size_t) k].vibratoLanes (vibratoBuffer.getWritePointer (2 * k), vibratoBuffer.getWritePointer (2 * k + 1),
+                                                  vibratoLanes + lanes);
+    LfoLanes::getNextValues (vibratoLanes, lanes, n);
 
     const float x = amountSmoother.getTargetValue();
     modulateLevels (left, right, n);

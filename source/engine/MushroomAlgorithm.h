@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Lfo.h"
+#include "engine/LfoLanes.h"
 #include "engine/ModulatedDelay.h"
 #include "engine/ModulatedFilterUnit.h"
 #include "engine/StereoWidth.h"
@@ -45,6 +46,11 @@ public:
         void setDepthShare (float share) noexcept { depthShare = share; }
         void setSeed (std::int64_t seed) noexcept;
 
+        /** Describes the vibrato's oscillators as lanes writing into values1 and values2, for
+            the owner to run with other stages' before the chain; the next process then reads
+            them. Returns the number of lanes: 0 without a vibrato or while its rates ramp. */
+        int vibratoLanes (float* values1, float* values2, LfoLanes::Lane* lanes) noexcept;
+
         /** Processes channels 0 and 1 in place; channel 0 of amounts holds each sample's amount. */
         void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept;
 
@@ -66,6 +72,7 @@ public:
         float amountShare = 0.0f;
         float depthShare = 0.0f;
         ModulatedDelay delay;
+        const float* vibratoValues[2] {}; // from vibratoLanes, for the next process
         Vostrel::PeakFilter<float> peak, peak2;
         Vostrel::HighShelfFilter<float> shelf;
         StereoWidth stereoWidth;
@@ -104,6 +111,7 @@ private:
 
     std::array<Stage, 4> stages;
     juce::AudioBuffer<float> amountBuffer, depthBuffer;
+    juce::AudioBuffer<float> vibratoBuffer; // two channels per stage with a vibrato
     juce::SmoothedValue<float> tremoloDepth { 0.0f };
     Lfo tremoloLfo;
     Lfo tremoloDepthLfo;

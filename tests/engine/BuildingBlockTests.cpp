@@ -171,6 +171,29 @@ const std::vector<FastPathCase>& fastPathCases()
                   reference ? u->processReference (b, 1) : u->process (b, 1);
               });
           } },
+        { "ModulatedDelay with its oscillators run by the owner",
+          [] (bool reference) {
+              auto u = vibrato();
+              auto values = std::make_shared<juce::AudioBuffer<float>> (3, 2000);
+              auto other = std::make_shared<Lfo>();
+              other->prepare (fs, 512);
+              return BlockProcessor ([u, values, other, reference, block = 0] (juce::AudioBuffer<float>& b) mutable {
+                  if (block % 10 == 0)
+                      u->lfo2Rate.setTargetValue (block % 20 == 0 ? 5.0f : 0.4f);
+                  u->stage1Enabled = block < 25 || block > 35;
+                  ++block;
+                  if (reference)
+                      return u->processReference (b, 1);
+                  if (! u->oscillatorRatesHeld())
+                      return u->process (b, 1);
+                  // Beside an oscillator of another unit, as an owner runs them.
+                  LfoLanes::Lane lanes[LfoLanes::maxLanes];
+                  const int count = u->oscillatorLanes (1, values->getWritePointer (0), values->getWritePointer (1), lanes);
+                  lanes[count] = { other.get(), 8, nullptr, values->getWritePointer (2) };
+                  LfoLanes::getNextValues (lanes, count + 1, b.getNumSamples());
+                  u->processWithOscillators (b, values->getReadPointer (0), values->getReadPointer (1));
+              });
+          } },
         { "ModulatedDelay shape 8, not mirrored",
           [] (bool reference) {
               auto u = vibrato();
@@ -214,7 +237,7 @@ TEST_P (BuildingBlockFastPath, EqualsTheStraightforwardFormBitForBit)
     EXPECT_GT (maxDifference (expected, input), 1.0e-3f) << c.name << " must change the signal";
 }
 
-INSTANTIATE_TEST_SUITE_P (Engine, BuildingBlockFastPath, ::testing::Range<size_t> (0, 4),
+INSTANTIATE_TEST_SUITE_P (Engine, BuildingBlockFastPath, ::testing::Range<size_t> (0, 5),
                           [] (const auto& testInfo) {
                               std::string name = fastPathCases()[testInfo.param].name;
                               for (auto& ch : name)
