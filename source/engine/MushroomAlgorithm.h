@@ -51,8 +51,9 @@ public:
             them. Returns the number of lanes: 0 without a vibrato or while its rates ramp. */
         int vibratoLanes (float* values1, float* values2, LfoLanes::Lane* lanes) noexcept;
 
-        /** Processes channels 0 and 1 in place; channel 0 of amounts holds each sample's amount. */
-        void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept;
+        /** Processes channels 0 and 1 in place; channel 0 of amounts holds each sample's amount,
+            which no longer changes from sample amountSteadyFrom on. */
+        void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts, int amountSteadyFrom) noexcept;
 
         /** The straightforward form of process, kept as the reference that process must match
             bit for bit. */
@@ -60,8 +61,9 @@ public:
 
     private:
         void setEqualisers (float amount) noexcept;
-        void equalise (float* left, float* right, const float* amount, int numSamples) noexcept;
-        void applyGain (float* left, float* right, const float* amount, int numSamples) noexcept;
+        void equalise (float* left, float* right, const float* amount, int numSamples, int steadyFrom, bool withGain) noexcept;
+        void applyGain (float* left, float* right, const float* amount, int numSamples, int steadyFrom) noexcept;
+        void updateGain (float amount) noexcept;
 
         bool delayEnabled, mirrorRight;
         float gainDb, widthSetting;
@@ -107,6 +109,7 @@ private:
     void setReducerTargets (float amountTarget) noexcept;
     void setShaper (float amount) noexcept;
     void shapeAndHighPass (float* left, float* right, int numSamples) noexcept;
+    int amountSteadyFrom = 0; // of the block in amountBuffer
     void shapeAndHighPassReference (float* left, float* right, int numSamples) noexcept;
 
     std::array<Stage, 4> stages;

@@ -2,6 +2,7 @@
 // (one block, sample by sample, odd splits), with ramps and random draws running across the
 // block boundaries, and no heap allocation once prepared.
 
+#include "engine/BiquadPairWavefront.h"
 #include "engine/FilteredModulatedDelay.h"
 #include "engine/ModulatedDelay.h"
 #include "engine/ModulatedFilterUnit.h"
@@ -194,6 +195,28 @@ const std::vector<FastPathCase>& fastPathCases()
                   u->processWithOscillators (b, values->getReadPointer (0), values->getReadPointer (1));
               });
           } },
+        { "BiquadPairWavefront",
+          [] (bool reference) {
+              struct Sections
+              {
+                  Vostrel::PeakFilter<float> peak;
+                  Vostrel::HighShelfFilter<float> shelf;
+              };
+              auto u = std::make_shared<Sections>();
+              u->peak.prepare ((float) fs);
+              u->peak.setParameters (656.0f, 0.12f, 7.48f);
+              u->shelf.prepare ((float) fs);
+              u->shelf.setParameters (9884.0f, 0.5f, -4.25f);
+              return BlockProcessor ([u, reference] (juce::AudioBuffer<float>& b) {
+                  constexpr float gain = 1.34f;
+                  if (! reference)
+                      return BiquadPairWavefront::process (u->peak, u->shelf, b.getWritePointer (0), b.getWritePointer (1),
+                                                           b.getNumSamples(), gain);
+                  for (int c = 0; c < 2; ++c)
+                      for (int i = 0; i < b.getNumSamples(); ++i)
+                          b.setSample (c, i, gain * u->shelf.processSample (u->peak.processSample (b.getSample (c, i), c), c));
+              });
+          } },
         { "ModulatedDelay shape 8, not mirrored",
           [] (bool reference) {
               auto u = vibrato();
@@ -237,7 +260,7 @@ TEST_P (BuildingBlockFastPath, EqualsTheStraightforwardFormBitForBit)
     EXPECT_GT (maxDifference (expected, input), 1.0e-3f) << c.name << " must change the signal";
 }
 
-INSTANTIATE_TEST_SUITE_P (Engine, BuildingBlockFastPath, ::testing::Range<size_t> (0, 5),
+INSTANTIATE_TEST_SUITE_P (Engine, BuildingBlockFastPath, ::testing::Range<size_t> (0, 6),
                           [] (const auto& testInfo) {
                               std::string name = fastPathCases()[testInfo.param].name;
                               for (auto& ch : name)
