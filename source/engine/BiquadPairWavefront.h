@@ -4,19 +4,36 @@
 #include "foundation/dsp/StereoBiquad.h"
 #include "foundation/dsp/StereoPair.h"
 
-/** Two float biquads in series on both channels of a stretch with fixed coefficients, then a
-    gain: exactly Vostrel::StereoBiquad of the first, of the second and a multiplication, sample
-    by sample. With SSE2 the two sections share one register as a wavefront (while the first
-    works on sample t the second works on sample t - 1), so neither waits for the other and each
-    step costs about one section. Audio thread; the filters' states are taken and handed back. */
+/** Two float biquads in series on both channels of a stretch with fixed coefficients, then
+    optionally a third, then a gain: exactly Vostrel::StereoBiquad of each section in turn and a
+    multiplication, sample by sample. With SSE2 the first two sections share one register as a
+    wavefront (while the first works on sample t the second works on sample t - 1), so neither
+    waits for the other and each step costs about one section; a third runs in the same loop, so
+    that its recursion overlaps theirs. Audio thread; the filters' states are taken and handed
+    back. */
 struct BiquadPairWavefront
 {
     static void process (Vostrel::BiquadFilter<float>& first, Vostrel::BiquadFilter<float>& second, float* left, float* right,
                          int numSamples, float gain) noexcept
     {
+        run<false> (first, second, second, left, right, numSamples, gain);
+    }
+
+    static void process (Vostrel::BiquadFilter<float>& first, Vostrel::BiquadFilter<float>& second,
+                         Vostrel::BiquadFilter<float>& third, float* left, float* right, int numSamples, float gain) noexcept
+    {
+        run<true> (first, second, third, left, right, numSamples, gain);
+    }
+
+private:
+    template <bool withThird>
+    static void run (Vostrel::BiquadFilter<float>& first, Vostrel::BiquadFilter<float>& second,
+                     Vostrel::BiquadFilter<float>& third, float* left, float* right, int numSamples, float gain) noexcept
+    {
         if (numSamples <= 0)
             return;
 #if VOSTREL_STEREO_PAIR_SSE2
+        Vostrel::StereoBiquad<float> last (third);
         const auto a = first.getSnapshot(), b = second.getSnapshot();
         // Lanes: first section left and right, second section left and right.
         const __m128 b0 = _mm_setr_ps (a.b0, a.b0, b.b0, b.b0), b1 = _mm_setr_ps (a.b1, a.b1, b.b1, b.b1);
@@ -33,9 +50,11 @@ struct BiquadPairWavefront
             return y;
         };
         const auto storeSecond = [&] (__m128 y, int i) {
-            const __m128 out = _mm_mul_ps (g, y);
-            _mm_store_ss (left + i, _mm_movehl_ps (out, out));
-            _mm_store_ss (right + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (3, 3, 3, 3)));
+            // The second section's lanes moved down, zeros above them.
+            Vostrel::FloatPair out { _mm_movehl_ps (_mm_setzero_ps(), y) };
+            if constexpr (withThird)
+                out = last.process (out);
+            (Vostrel::FloatPair { g } * out).store (left + i, right + i);
         };
 
         // The first sample through the first section alone: the second section's lanes keep
@@ -64,13 +83,22 @@ struct BiquadPairWavefront
         _mm_store_ps (v2, s2);
         first.setState (v1[0], v1[1], v2[0], v2[1]);
         second.setState (v1[2], v1[3], v2[2], v2[3]);
+        if constexpr (withThird)
+            last.storeState (third);
 #else
-        Vostrel::StereoBiquad<float> one (first), two (second);
+        Vostrel::StereoBiquad<float> one (first), two (second), three (third);
         const auto g = Vostrel::FloatPair::broadcast (gain);
         for (int i = 0; i < numSamples; ++i)
-            (g * two.process (one.process (Vostrel::FloatPair::load (left + i, right + i)))).store (left + i, right + i);
+        {
+            auto y = two.process (one.process (Vostrel::FloatPair::load (left + i, right + i)));
+            if constexpr (withThird)
+                y = three.process (y);
+            (g * y).store (left + i, right + i);
+        }
         one.storeState (first);
         two.storeState (second);
+        if constexpr (withThird)
+            three.storeState (third);
 #endif
     }
 };

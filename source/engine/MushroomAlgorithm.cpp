@@ -164,19 +164,9 @@ void MushroomAlgorithm::Stage::equalise (float* left, float* right, const float*
             updateGain (amount[i]);
         const float gain = withGain ? stageGain : 1.0f; // a factor of 1 changes no sample
         if (peak2Active)
-        {
-            BiquadPairWavefront::process (peak, peak2, left + i, right + i, end - i, 1.0f);
-            using Pair = Vostrel::FloatPair;
-            const auto g = Pair::broadcast (gain);
-            Vostrel::StereoBiquad<float> third (shelf);
-            for (int j = i; j < end; ++j)
-                (g * third.process (Pair::load (left + j, right + j))).store (left + j, right + j);
-            third.storeState (shelf);
-        }
+            BiquadPairWavefront::process (peak, peak2, shelf, left + i, right + i, end - i, gain);
         else
-        {
             BiquadPairWavefront::process (peak, shelf, left + i, right + i, end - i, gain);
-        }
         i = end;
     }
 }

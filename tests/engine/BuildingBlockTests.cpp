@@ -199,22 +199,34 @@ const std::vector<FastPathCase>& fastPathCases()
           [] (bool reference) {
               struct Sections
               {
-                  Vostrel::PeakFilter<float> peak;
+                  Vostrel::PeakFilter<float> peak, peak2;
                   Vostrel::HighShelfFilter<float> shelf;
               };
               auto u = std::make_shared<Sections>();
               u->peak.prepare ((float) fs);
               u->peak.setParameters (656.0f, 0.12f, 7.48f);
+              u->peak2.prepare ((float) fs);
+              u->peak2.setParameters (3025.0f, 0.36f, 7.48f);
               u->shelf.prepare ((float) fs);
               u->shelf.setParameters (9884.0f, 0.5f, -4.25f);
-              return BlockProcessor ([u, reference] (juce::AudioBuffer<float>& b) {
+              // Odd blocks run three sections (the second peak between the two).
+              return BlockProcessor ([u, reference, block = 0] (juce::AudioBuffer<float>& b) mutable {
                   constexpr float gain = 1.34f;
+                  const bool three = block++ % 2 == 1;
+                  float* l = b.getWritePointer (0);
+                  float* r = b.getWritePointer (1);
+                  if (! reference && three)
+                      return BiquadPairWavefront::process (u->peak, u->peak2, u->shelf, l, r, b.getNumSamples(), gain);
                   if (! reference)
-                      return BiquadPairWavefront::process (u->peak, u->shelf, b.getWritePointer (0), b.getWritePointer (1),
-                                                           b.getNumSamples(), gain);
+                      return BiquadPairWavefront::process (u->peak, u->shelf, l, r, b.getNumSamples(), gain);
                   for (int c = 0; c < 2; ++c)
                       for (int i = 0; i < b.getNumSamples(); ++i)
-                          b.setSample (c, i, gain * u->shelf.processSample (u->peak.processSample (b.getSample (c, i), c), c));
+                      {
+                          float x = u->peak.processSample (b.getSample (c, i), c);
+                          if (three)
+                              x = u->peak2.processSample (x, c);
+                          b.setSample (c, i, gain * u->shelf.processSample (x, c));
+                      }
               });
           } },
         { "ModulatedDelay shape 8, not mirrored",
