@@ -117,38 +117,46 @@ public:
         _mm_storeu_ps (v.im.data() + 4, s.im1);
     }
 
-    void addStep (Lanes& s, float height, float fraction) const noexcept
+    void addStep (Lanes& s, float height, float fraction) const noexcept { addProduct (s, stepProduct (fraction), height); }
+
+    /** The interpolated phasor times the step weight of every mode for a step fraction of a
+        sample ago: the part of addStep that does not depend on the height, for channels whose
+        steps fall at the same instant. */
+    Lanes stepProduct (float fraction) const noexcept
     {
         const float x = fraction * (float) resolution;
         const auto n = std::min ((std::size_t) x, (std::size_t) resolution - 1);
         const auto f = _mm_set1_ps (x - (float) n);
-        const auto h = _mm_set1_ps (height);
         const auto r0 = load (phasorTable[n]), r1 = load (phasorTable[n + 1]), w = load (stepWeight);
         const auto half = [&] (__m128& re, __m128& im, __m128 a0, __m128 a1, __m128 b0, __m128 b1, __m128 wr, __m128 wi) {
             const auto pr = _mm_add_ps (a0, _mm_mul_ps (f, _mm_sub_ps (a1, a0)));
             const auto pi = _mm_add_ps (b0, _mm_mul_ps (f, _mm_sub_ps (b1, b0)));
-            const auto productRe = _mm_sub_ps (_mm_mul_ps (pr, wr), _mm_mul_ps (pi, wi));
-            const auto productIm = _mm_add_ps (_mm_mul_ps (pr, wi), _mm_mul_ps (pi, wr));
-            re = _mm_add_ps (re, _mm_mul_ps (h, productRe));
-            im = _mm_add_ps (im, _mm_mul_ps (h, productIm));
+            re = _mm_sub_ps (_mm_mul_ps (pr, wr), _mm_mul_ps (pi, wi));
+            im = _mm_add_ps (_mm_mul_ps (pr, wi), _mm_mul_ps (pi, wr));
         };
-        half (s.re0, s.im0, r0.re0, r1.re0, r0.im0, r1.im0, w.re0, w.im0);
-        half (s.re1, s.im1, r0.re1, r1.re1, r0.im1, r1.im1, w.re1, w.im1);
+        Lanes product;
+        half (product.re0, product.im0, r0.re0, r1.re0, r0.im0, r1.im0, w.re0, w.im0);
+        half (product.re1, product.im1, r0.re1, r1.re1, r0.im1, r1.im1, w.re1, w.im1);
+        return product;
     }
 
-    void addStepNow (Lanes& s, float height) const noexcept
+    /** state += height x product, the last step of addStep. */
+    static void addProduct (Lanes& s, const Lanes& product, float height) noexcept
     {
         const auto h = _mm_set1_ps (height);
-        const auto w = load (stepWeight);
-        s.re0 = _mm_add_ps (s.re0, _mm_mul_ps (h, w.re0));
-        s.re1 = _mm_add_ps (s.re1, _mm_mul_ps (h, w.re1));
-        s.im0 = _mm_add_ps (s.im0, _mm_mul_ps (h, w.im0));
-        s.im1 = _mm_add_ps (s.im1, _mm_mul_ps (h, w.im1));
+        s.re0 = _mm_add_ps (s.re0, _mm_mul_ps (h, product.re0));
+        s.re1 = _mm_add_ps (s.re1, _mm_mul_ps (h, product.re1));
+        s.im0 = _mm_add_ps (s.im0, _mm_mul_ps (h, product.im0));
+        s.im1 = _mm_add_ps (s.im1, _mm_mul_ps (h, product.im1));
     }
 
-    void advance (Lanes& s) const noexcept
+    void addStepNow (Lanes& s, float height) const noexcept { addProduct (s, load (stepWeight), height); }
+
+    void advance (Lanes& s) const noexcept { rotate (s, load (phasorTable[resolution])); }
+
+    /** One sample's decay and rotation by r (the last phasor row in lanes), as advance. */
+    static void rotate (Lanes& s, const Lanes& r) noexcept
     {
-        const auto r = load (phasorTable[resolution]);
         const auto re0 = s.re0, re1 = s.re1, im0 = s.im0, im1 = s.im1;
         s.re0 = _mm_sub_ps (_mm_mul_ps (re0, r.re0), _mm_mul_ps (im0, r.im0));
         s.re1 = _mm_sub_ps (_mm_mul_ps (re1, r.re1), _mm_mul_ps (im1, r.im1));
@@ -166,6 +174,18 @@ public:
         for (float x : re)
             sum += x;
         return sum;
+    }
+
+    /** outputPlus of four states at once: lane j is state j's sum from starts lane j, the same
+        additions in the same order. */
+    static __m128 outputsPlus (const Lanes& a, const Lanes& b, const Lanes& c, const Lanes& d, __m128 starts) noexcept
+    {
+        __m128 m0 = a.re0, m1 = b.re0, m2 = c.re0, m3 = d.re0;
+        __m128 m4 = a.re1, m5 = b.re1, m6 = c.re1, m7 = d.re1;
+        _MM_TRANSPOSE4_PS (m0, m1, m2, m3);
+        _MM_TRANSPOSE4_PS (m4, m5, m6, m7);
+        __m128 sum = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (starts, m0), m1), m2), m3);
+        return _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (sum, m4), m5), m6), m7);
     }
 #endif
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 bool LfoLanes::fitsALane (const Lane& lane) noexcept
 {
@@ -30,12 +31,12 @@ inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
     return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
 }
 
-/** tables[j][index j] in lane j. */
-inline __m128 gather (const float* const* tables, __m128i index) noexcept
+/** table[index j] in lane j, for indices that are not negative. */
+inline __m128 gather (const float* table, __m128i index) noexcept
 {
-    alignas (16) int i[4];
+    alignas (16) std::uint32_t i[4];
     _mm_store_si128 (reinterpret_cast<__m128i*> (i), index);
-    return _mm_setr_ps (tables[0][i[0]], tables[1][i[1]], tables[2][i[2]], tables[3][i[3]]);
+    return _mm_setr_ps (table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
 }
 
 /** The lane form of floorOf: a truncation, one down where it rounded up. */
@@ -54,16 +55,16 @@ inline __m128i roundHalfUp (__m128 x) noexcept
 }
 
 /** The window read of a position, as the warble's windowAt. */
-inline __m128 windowAt (const float* const* windows, __m128 position) noexcept
+inline __m128 windowAt (const float* window, __m128 position) noexcept
 {
     const float last = (float) (Lfo::tableSize - 1);
     const __m128 index =
         _mm_min_ps (_mm_max_ps (_mm_mul_ps (_mm_set1_ps (last), position), _mm_setzero_ps()), _mm_set1_ps (last));
-    return gather (windows, roundHalfUp (index));
+    return gather (window, roundHalfUp (index));
 }
 
 /** The sine of x cycles, as Lfo::cycleLookup. */
-inline __m128 cycleLookup (const float* const* sines, __m128 cycles) noexcept
+inline __m128 cycleLookup (const float* sines, __m128 cycles) noexcept
 {
     const __m128 fraction = _mm_sub_ps (cycles, floorOf (cycles));
     const __m128i index = _mm_and_si128 (_mm_cvttps_epi32 (_mm_mul_ps (fraction, _mm_set1_ps ((float) Lfo::tableSize))),
@@ -80,16 +81,18 @@ struct alignas (16) Quad
 };
 } // namespace
 
-template <bool warble, bool depthPerSample>
+template <int shapes, bool depthPerSample>
 void LfoLanes::runTogether (const Lane* const* lanes, int count, int n) noexcept
 {
+    constexpr bool warble = shapes != cosines, mixed = shapes == mixedShapes;
     // Lanes beyond count hold a still copy of lane 0 (no step, no draw, never written back).
     Quad warbleA {}, warbleB {}, inFirst {}, inSecond {}, clock {}, from {}, to {}, position {}, last {}, phase {}, previous {};
     Quad wanderStep {}, wanderAmount {}, depthScale {}, offsetScale {}, pole {}, increment {}, depthPercent {};
-    int warbleLanes = 0, wanderLanes = 0, smoothedLanes = 0;
-    const float* windows[maxLanes];
-    const float* sines[maxLanes];
+    int warbleLanes = 0, smoothedLanes = 0;
     float* outs[maxLanes];
+    // Each lane's depths: its own per-sample ones, or its held depth read at index 0 (i & 0).
+    const float* depths[maxLanes];
+    unsigned depthIndexMask[maxLanes];
     Lfo::Held held[maxLanes];
     Lfo::Running states[maxLanes];
 
@@ -97,11 +100,13 @@ void LfoLanes::runTogether (const Lane* const* lanes, int count, int n) noexcept
     {
         const int k = j < count ? j : 0;
         Lfo& l = *lanes[k]->lfo;
-        windows[j] = l.window.data();
-        sines[j] = l.sineTable.get();
         outs[j] = lanes[k]->out;
         if (j >= count)
+        {
+            depths[j] = depthPercent.v;
+            depthIndexMask[j] = 0;
             continue;
+        }
 
         held[j] = l.heldSettings (lanes[j]->depthPercents == nullptr, false);
         states[j] = l.running();
@@ -126,16 +131,21 @@ void LfoLanes::runTogether (const Lane* const* lanes, int count, int n) noexcept
         pole.v[j] = h.pole;
         increment.v[j] = h.increment;
         warbleLanes |= (lanes[j]->shape == 8 ? 1 : 0) << j;
-        wanderLanes |= (h.wanderAmount != 0.0f ? 1 : 0) << j;
         smoothedLanes |= (h.smoothed ? 1 : 0) << j;
+        const bool ownDepths = lanes[j]->depthPercents != nullptr;
+        depths[j] = ownDepths ? lanes[j]->depthPercents : depthPercent.v + j;
+        depthIndexMask[j] = ownDepths ? ~0u : 0u;
     }
 
     const auto maskOf = [] (int bits) {
         return _mm_castsi128_ps (_mm_setr_epi32 (bits & 1 ? -1 : 0, bits & 2 ? -1 : 0, bits & 4 ? -1 : 0, bits & 8 ? -1 : 0));
     };
     const int active = (1 << count) - 1;
-    const __m128 isWarble = maskOf (warbleLanes), hasWander = maskOf (wanderLanes), isSmoothed = maskOf (smoothedLanes);
+    const __m128 isWarble = maskOf (warbleLanes), isSmoothed = maskOf (smoothedLanes);
     const __m128 one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f), two = _mm_set1_ps (2.0f);
+    // Every oscillator builds the same tables: lane 0's serve all lanes.
+    const float* const window = lanes[0]->lfo->window.data();
+    const float* const sines = lanes[0]->lfo->sineTable.get();
 
     __m128 A = warbleA.load(), B = warbleB.load(), first = inFirst.load(), second = inSecond.load();
     __m128 wClock = clock.load(), wFrom = from.load(), wTo = to.load(), wPosition = position.load();
@@ -149,9 +159,10 @@ void LfoLanes::runTogether (const Lane* const* lanes, int count, int n) noexcept
         __m128 cycles = _mm_add_ps (p, _mm_set1_ps (0.25f));
         if constexpr (warble)
         {
+            // An own phase lies in 0..1, so q = p + 1/2 less its whole part is never negative
+            // (the scalar step's wrap of a negative q never applies).
             __m128 q = _mm_add_ps (p, half);
             q = _mm_sub_ps (q, _mm_cvtepi32_ps (_mm_cvttps_epi32 (q)));
-            q = select (_mm_cmplt_ps (q, _mm_setzero_ps()), _mm_add_ps (q, one), q);
 
             const __m128 pLow = _mm_cmple_ps (p, half), qLow = _mm_cmple_ps (q, half);
             const int drawA = _mm_movemask_ps (_mm_and_ps (_mm_cmpeq_ps (first, _mm_setzero_ps()), pLow)) & warbleLanes;
@@ -170,14 +181,23 @@ void LfoLanes::runTogether (const Lane* const* lanes, int count, int n) noexcept
                 A = warbleA.load();
                 B = warbleB.load();
             }
-            first = select (isWarble, _mm_and_ps (pLow, one), first);
-            second = select (isWarble, _mm_and_ps (qLow, one), second);
+            if constexpr (mixed)
+            {
+                first = select (isWarble, _mm_and_ps (pLow, one), first);
+                second = select (isWarble, _mm_and_ps (qLow, one), second);
+            }
+            else
+            {
+                first = _mm_and_ps (pLow, one);
+                second = _mm_and_ps (qLow, one);
+            }
 
-            const __m128 wA = windowAt (windows, p), wB = windowAt (windows, q);
+            const __m128 wA = windowAt (window, p), wB = windowAt (window, q);
             const __m128 g =
                 _mm_mul_ps (half, _mm_add_ps (_mm_mul_ps (_mm_mul_ps (A, wA), _mm_sub_ps (_mm_mul_ps (two, p), one)),
                                               _mm_mul_ps (_mm_mul_ps (B, wB), _mm_sub_ps (_mm_mul_ps (two, q), one))));
-            cycles = select (isWarble, _mm_mul_ps (_mm_set1_ps (0.36605635f), g), cycles);
+            const __m128 warbleCycles = _mm_mul_ps (_mm_set1_ps (0.36605635f), g);
+            cycles = mixed ? select (isWarble, warbleCycles, cycles) : warbleCycles;
         }
         const __m128 v = _mm_add_ps (half, _mm_mul_ps (half, cycleLookup (sines, cycles)));
 
@@ -209,14 +229,17 @@ void LfoLanes::runTogether (const Lane* const* lanes, int count, int n) noexcept
 
         if constexpr (depthPerSample)
         {
-            for (int j = 0; j < count; ++j)
-                if (lanes[j]->depthPercents != nullptr)
-                    depthPercent.v[j] = LfoSteps::limited (lanes[j]->depthPercents[i], 0.0f, 100.0f);
-            scales = _mm_div_ps (depthPercent.load(), _mm_set1_ps (100.0f));
+            // Limited to 0..100 as setDepth limits (max and min in this order keep a NaN).
+            const auto u = (unsigned) i;
+            const __m128 d = _mm_setr_ps (depths[0][u & depthIndexMask[0]], depths[1][u & depthIndexMask[1]],
+                                          depths[2][u & depthIndexMask[2]], depths[3][u & depthIndexMask[3]]);
+            scales = _mm_div_ps (_mm_min_ps (_mm_set1_ps (100.0f), _mm_max_ps (_mm_setzero_ps(), d)), _mm_set1_ps (100.0f));
         }
 
+        // A lane without wander adds W x 0 / 150, a zero, to a shaped value 2v - 1 that is never
+        // -0: the sum is the shaped value itself, as the scalar step leaves it.
         __m128 shaped = _mm_sub_ps (_mm_mul_ps (two, v), one);
-        shaped = select (hasWander, _mm_add_ps (shaped, _mm_div_ps (_mm_mul_ps (W, amount), _mm_set1_ps (150.0f))), shaped);
+        shaped = _mm_add_ps (shaped, _mm_div_ps (_mm_mul_ps (W, amount), _mm_set1_ps (150.0f)));
         const __m128 y = _mm_add_ps (_mm_mul_ps (scales, shaped), offsets);
         out = select (isSmoothed, _mm_add_ps (y, _mm_mul_ps (poles, _mm_sub_ps (out, y))), y);
 
@@ -244,6 +267,18 @@ void LfoLanes::runTogether (const Lane* const* lanes, int count, int n) noexcept
         else
         {
             p = next;
+        }
+    }
+
+    if constexpr (depthPerSample)
+    {
+        if (n > 0)
+        {
+            // The last sample's depths, as limited above.
+            const auto u = (unsigned) (n - 1);
+            for (int j = 0; j < count; ++j)
+                if (lanes[j]->depthPercents != nullptr)
+                    depthPercent.v[j] = LfoSteps::limited (depths[j][u], 0.0f, 100.0f);
         }
     }
 
@@ -296,7 +331,8 @@ void LfoLanes::getNextValues (const Lane* lanes, int numLanes, int n) noexcept
     jassert (numLanes <= maxLanes);
     const Lane* together[maxLanes];
     int count = 0;
-    bool warble = false, depthPerSample = false;
+    int warbleCount = 0;
+    bool depthPerSample = false;
     for (int j = 0; j < std::min (numLanes, maxLanes); ++j)
     {
         if (! fitsALane (lanes[j]))
@@ -305,7 +341,7 @@ void LfoLanes::getNextValues (const Lane* lanes, int numLanes, int n) noexcept
             continue;
         }
         together[count++] = lanes + j;
-        warble = warble || lanes[j].shape == 8;
+        warbleCount += lanes[j].shape == 8 ? 1 : 0;
         depthPerSample = depthPerSample || lanes[j].depthPercents != nullptr;
     }
 
@@ -316,11 +352,14 @@ void LfoLanes::getNextValues (const Lane* lanes, int numLanes, int n) noexcept
         return;
 
 #if VOSTREL_STEREO_PAIR_SSE2
-    if (warble)
-        depthPerSample ? runTogether<true, true> (together, count, n) : runTogether<true, false> (together, count, n);
+    if (warbleCount == 0)
+        depthPerSample ? runTogether<cosines, true> (together, count, n) : runTogether<cosines, false> (together, count, n);
+    else if (warbleCount == count)
+        depthPerSample ? runTogether<warbles, true> (together, count, n) : runTogether<warbles, false> (together, count, n);
     else
-        depthPerSample ? runTogether<false, true> (together, count, n) : runTogether<false, false> (together, count, n);
+        depthPerSample ? runTogether<mixedShapes, true> (together, count, n)
+                       : runTogether<mixedShapes, false> (together, count, n);
 #else
-    juce::ignoreUnused (warble, depthPerSample); // fitsALane let no lane through
+    juce::ignoreUnused (warbleCount, depthPerSample); // fitsALane let no lane through
 #endif
 }

@@ -31,6 +31,13 @@ public:
 private:
     static bool fitsALane (const Lane& lane) noexcept;
     static void runAlone (const Lane& lane, int n) noexcept;
-    template <bool warble, bool depthPerSample>
+    /** The shapes of a group's lanes: cosines only, warbles only, or both. */
+    enum Shapes
+    {
+        cosines,
+        warbles,
+        mixedShapes
+    };
+    template <int shapes, bool depthPerSample>
     static void runTogether (const Lane* const* lanes, int count, int n) noexcept;
 };

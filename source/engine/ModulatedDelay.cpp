@@ -103,9 +103,17 @@ struct ModulatedDelay::Chunk
     float w1[chunkLength], w2[chunkLength], D1[chunkLength], D2[chunkLength];
 };
 
-void ModulatedDelay::fillChunk (Chunk& chunk, int numSamples, int shape) noexcept
+void ModulatedDelay::fillChunk (Chunk& chunk, int numSamples, int shape, const float* values1, const float* values2) noexcept
 {
-    if (lfo1Rate.isSmoothing() || lfo2Rate.isSmoothing())
+    if (values1 != nullptr || values2 != nullptr)
+    {
+        // Worked out already, for the stages that are enabled.
+        for (auto [enabled, values, w] : { std::tuple (stage1Enabled, values1, chunk.w1), std::tuple (stage2Enabled, values2, chunk.w2) })
+            if (enabled)
+                for (int i = 0; i < numSamples; ++i)
+                    w[i] = 0.5f + 0.5f * values[i];
+    }
+    else if (lfo1Rate.isSmoothing() || lfo2Rate.isSmoothing())
     {
         // The oscillators' rates move sample by sample: each oscillator's own ramp is retargeted
         // before each of its samples.
@@ -203,7 +211,36 @@ bool ModulatedDelay::linesInLockstep() const noexcept
     return stage1Lines[0].inLockstepWith (stage1Lines[1]) && stage2Lines[0].inLockstepWith (stage2Lines[1]);
 }
 
+bool ModulatedDelay::oscillatorRatesHeld() const noexcept
+{
+    return ! lfo1Rate.isSmoothing() && ! lfo2Rate.isSmoothing();
+}
+
+int ModulatedDelay::oscillatorLanes (int shape, float* values1, float* values2, LfoLanes::Lane* lanes) noexcept
+{
+    jassert (oscillatorRatesHeld());
+    lfo1.setRate (lfo1Rate.getTargetValue(), false);
+    lfo2.setRate (lfo2Rate.getTargetValue(), false);
+    int count = 0;
+    if (stage1Enabled)
+        lanes[count++] = { &lfo1, shape, nullptr, values1 };
+    if (stage2Enabled)
+        lanes[count++] = { &lfo2, shape, nullptr, values2 };
+    return count;
+}
+
 void ModulatedDelay::process (juce::AudioBuffer<float>& buffer, int shape) noexcept
+{
+    run (buffer, shape, nullptr, nullptr);
+}
+
+void ModulatedDelay::processWithOscillators (juce::AudioBuffer<float>& buffer, const float* values1, const float* values2) noexcept
+{
+    jassert (values1 != nullptr && values2 != nullptr);
+    run (buffer, 0, values1, values2);
+}
+
+void ModulatedDelay::run (juce::AudioBuffer<float>& buffer, int shape, const float* values1, const float* values2) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     jassert ((size_t) numChannels <= stage1Lines.size());
@@ -222,7 +259,7 @@ void ModulatedDelay::process (juce::AudioBuffer<float>& buffer, int shape) noexc
     for (int start = 0; start < n; start += chunkLength)
     {
         const int m = std::min (chunkLength, n - start);
-        fillChunk (chunk, m, shape);
+        fillChunk (chunk, m, shape, values1 == nullptr ? nullptr : values1 + start, values2 == nullptr ? nullptr : values2 + start);
 
         if (paired)
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Lfo.h"
+#include "engine/LfoLanes.h"
 #include "engine/RingDelay.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -38,6 +39,22 @@ public:
         the reference that process must match bit for bit. */
     void processReference (juce::AudioBuffer<float>& buffer, int shape) noexcept;
 
+    // For an owner that runs the oscillators of several units as one group of LfoLanes: the
+    // oscillators never see the audio, so their values may be worked out before the block runs.
+
+    /** True while neither lfo1Rate nor lfo2Rate ramps: then a block's oscillator values are
+        those of the oscillators' own block calls, which lanes may stand in for. */
+    bool oscillatorRatesHeld() const noexcept;
+
+    /** Brings the oscillators' rates up to lfo1Rate and lfo2Rate as process does, and describes
+        the enabled stages' oscillators as lanes writing into values1 and values2. Returns the
+        number of lanes written (0 to 2). Only while oscillatorRatesHeld. */
+    int oscillatorLanes (int shape, float* values1, float* values2, LfoLanes::Lane* lanes) noexcept;
+
+    /** process, with the oscillators' outputs of the block already in values1 and values2 (as
+        the lanes of oscillatorLanes left them). */
+    void processWithOscillators (juce::AudioBuffer<float>& buffer, const float* values1, const float* values2) noexcept;
+
     Lfo lfo1;
     Lfo lfo2;
     std::vector<RingDelay> stage1Lines;
@@ -56,7 +73,8 @@ public:
 private:
     static constexpr int chunkLength = 64;
     struct Chunk;
-    void fillChunk (Chunk& chunk, int numSamples, int shape) noexcept;
+    void fillChunk (Chunk& chunk, int numSamples, int shape, const float* values1, const float* values2) noexcept;
+    void run (juce::AudioBuffer<float>& buffer, int shape, const float* values1, const float* values2) noexcept;
     template <bool stage1, bool stage2, bool mirror>
     void runLines (float* samples, size_t channel, const Chunk& chunk, int numSamples) noexcept;
     template <bool stage1, bool stage2>

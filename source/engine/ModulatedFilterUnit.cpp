@@ -153,7 +153,10 @@ void ModulatedFilterUnit::process (juce::AudioBuffer<float>& buffer) noexcept
     if (preFilterSteady())
     {
         preFilterBlock (channels, numChannels, n);
-        processSamples<true> (channels, numChannels, n);
+        if (stereoInLockstep (numChannels))
+            processStereoInLockstep (channels[0], channels[1], n);
+        else
+            processSamples<true> (channels, numChannels, n);
     }
     else
     {
@@ -165,6 +168,105 @@ bool ModulatedFilterUnit::preFilterSteady() const noexcept
 {
     return ! holdRate.isSmoothing() && ! preFilterOffset.isSmoothing() && holdRate.getTargetValue() == lastRate
            && preFilterOffset.getTargetValue() == lastOffset;
+}
+
+bool ModulatedFilterUnit::stereoInLockstep (int numChannels) const noexcept
+{
+    // Equal phases stay equal: both channels take the same increment and the same jitter, so
+    // they take their samples at the same instants.
+    return VOSTREL_STEREO_PAIR_SSE2 && numChannels == 2 && phase[0] == phase[1] && ! blend.isSmoothing()
+           && ! jitter.isSmoothing() && ! bitDepth.isSmoothing();
+}
+
+void ModulatedFilterUnit::processStereoInLockstep (float* left, float* right, int numSamples) noexcept
+{
+#if VOSTREL_STEREO_PAIR_SSE2
+    // Settings held for the block (the pre-filter steady, so the hold rate and cutoff too), one
+    // phase for both channels, and every step's phasor products worked out once for both.
+    using Bank = ComplexModeBank;
+    if (numSamples == 0)
+        return;
+    const float G = blend.getTargetValue(), J = jitter.getTargetValue(), D = bitDepth.getTargetValue();
+    jassert (D != 0.0f || lastBitDepth != 0.0f);
+    if (D != lastBitDepth)
+        updateQuantiser (D);
+    const float Q = std::max (referenceRate / holdRatio, 1.0f), a = 1.0f / Q;
+    const float S = D < 2.0f ? 0.5f * D : 1.0f;
+    const bool quantise = D < 16.0f;
+    const float step = quantStep;
+    const auto quantised = [&] (float s) {
+        const float q = roundHalfUp (std::abs (s) / step) * step;
+        return juce::jlimit (-4.0f, 4.0f, s >= 0.0f ? q : -q) * S;
+    };
+
+    const Bank& bank = stepBanks[0]; // every bank of the unit is built alike
+    const auto rotation = Bank::load (bank.getPhasorRow (bank.resolution)), weights = Bank::load (bank.getStepWeights());
+    auto stepLeft = Bank::load (stepBanks[0].state), stepRight = Bank::load (stepBanks[1].state);
+    auto inputLeft = Bank::load (inputBanks[0].state), inputRight = Bank::load (inputBanks[1].state);
+    float p = phase[0];
+    float heldLeft = heldValue[0], heldRight = heldValue[1];
+    float previousLeft = previousInput[0], previousRight = previousInput[1];
+    const __m128 blendBy = _mm_set1_ps (G);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        jitterRandom = jitterGenerator.nextFloat();
+        const float g = J > 0.0f ? 1.0f + J * jitterRandom : 1.0f;
+        const float hLeft = left[i], hRight = right[i];
+
+        Bank::rotate (stepLeft, rotation);
+        Bank::rotate (stepRight, rotation);
+        Bank::rotate (inputLeft, rotation);
+        Bank::rotate (inputRight, rotation);
+
+        p += a;
+        if (p >= 1.0f)
+        {
+            const float Z = (p - 1.0f) * Q;
+            float sLeft = hLeft + Z * (previousLeft - hLeft);
+            float sRight = hRight + Z * (previousRight - hRight);
+            if (quantise)
+            {
+                sLeft = quantised (sLeft);
+                sRight = quantised (sRight);
+            }
+            p -= std::min (g, a + Q);
+            const auto product = bank.stepProduct (Z);
+            Bank::addProduct (stepLeft, product, sLeft - heldLeft);
+            Bank::addProduct (stepRight, product, sRight - heldRight);
+            heldLeft = sLeft;
+            heldRight = sRight;
+        }
+
+        Bank::addProduct (inputLeft, weights, hLeft - previousLeft);
+        Bank::addProduct (inputRight, weights, hRight - previousRight);
+        previousLeft = hLeft;
+        previousRight = hRight;
+
+        // Lanes: wet left, wet right, then the input banks' sums (the dry signal less its input).
+        const __m128 sums = Bank::outputsPlus (stepLeft, stepRight, inputLeft, inputRight, _mm_setr_ps (heldLeft, heldRight, 0.0f, 0.0f));
+        __m128 wet = sums;
+        if (G != 1.0f)
+        {
+            const __m128 dry = _mm_add_ps (_mm_movehl_ps (sums, sums), _mm_unpacklo_ps (_mm_set_ss (hLeft), _mm_set_ss (hRight)));
+            wet = _mm_add_ps (dry, _mm_mul_ps (blendBy, _mm_sub_ps (sums, dry)));
+        }
+        _mm_store_ss (left + i, wet);
+        _mm_store_ss (right + i, _mm_shuffle_ps (wet, wet, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    Bank::store (stepLeft, stepBanks[0].state);
+    Bank::store (stepRight, stepBanks[1].state);
+    Bank::store (inputLeft, inputBanks[0].state);
+    Bank::store (inputRight, inputBanks[1].state);
+    phase[0] = phase[1] = p;
+    heldValue[0] = heldLeft;
+    heldValue[1] = heldRight;
+    previousInput[0] = previousLeft;
+    previousInput[1] = previousRight;
+#else
+    juce::ignoreUnused (left, right, numSamples);
+#endif
 }
 
 void ModulatedFilterUnit::preFilterBlock (float* const* channels, int numChannels, int numSamples) noexcept

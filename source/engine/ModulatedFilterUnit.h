@@ -67,6 +67,8 @@ private:
     void processSamples (float* const* channels, int numChannels, int numSamples) noexcept;
     void preFilterBlock (float* const* channels, int numChannels, int numSamples) noexcept;
     bool preFilterSteady() const noexcept;
+    bool stereoInLockstep (int numChannels) const noexcept;
+    void processStereoInLockstep (float* left, float* right, int numSamples) noexcept;
     void updateRateAndCutoff (float rate, float offsetOctaves, bool designEachFilter) noexcept;
     void updateQuantiser (float bits) noexcept;
 

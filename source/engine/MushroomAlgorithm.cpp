@@ -1,5 +1,6 @@
 #include "engine/MushroomAlgorithm.h"
 
+#include "engine/BiquadPairWavefront.h"
 #include "engine/LfoLanes.h"
 #include "foundation/dsp/NyquistGuard.h"
 #include "foundation/dsp/Decibels.h"
@@ -24,6 +25,18 @@ float geometricSweep (float fromHz, float toHz, float position) noexcept
     const float l0 = std::log (juce::jlimit (7000.0f, 48000.0f, fromHz));
     const float l1 = std::log (juce::jlimit (1000.0f, 21500.0f, toHz));
     return std::exp (l0 + position * (l1 - l0));
+}
+
+/** The end of the stretch from i on whose amounts equal value (amount[i] among them); no amount
+    changes from steadyFrom on. */
+int stretchEnd (const float* amount, int i, int n, int steadyFrom, float value) noexcept
+{
+    if (i >= steadyFrom)
+        return n;
+    int end = i + 1;
+    while (end < n && amount[end] == value)
+        ++end;
+    return end;
 }
 } // namespace
 
@@ -109,8 +122,15 @@ void MushroomAlgorithm::Stage::setEqualisers (float a) noexcept
     lastEqAmount = a;
 }
 
-void MushroomAlgorithm::Stage::equalise (float* left, float* right, const float* amount, int n) noexcept
+void MushroomAlgorithm::Stage::updateGain (float a) noexcept
 {
+    stageGain = Vostrel::decibelsToGain (a * gainDb);
+    lastGainAmount = a;
+}
+
+void MushroomAlgorithm::Stage::equalise (float* left, float* right, const float* amount, int n, int steadyFrom, bool withGain) noexcept
+{
+    // withGain: the stage gain follows at once (nothing stands between them).
     const bool peak2Active = peak2GainDb > 0.01f;
     for (int i = 0; i < n;)
     {
@@ -127,39 +147,38 @@ void MushroomAlgorithm::Stage::equalise (float* left, float* right, const float*
             }
             left[i] = shelf.processSample (l, 0);
             right[i] = shelf.processSample (r, 1);
+            if (withGain)
+            {
+                if (amount[i] != lastGainAmount)
+                    updateGain (amount[i]);
+                left[i] *= stageGain;
+                right[i] *= stageGain;
+            }
             ++i;
             continue;
         }
 
-        // A stretch of unchanged amount: both channels in one register through each section.
-        int end = i + 1;
-        while (end < n && amount[end] == lastEqAmount)
-            ++end;
-        using Pair = Vostrel::FloatPair;
-        Vostrel::StereoBiquad<float> first (peak), second (peak2), third (shelf);
+        // A stretch of unchanged amount: fixed coefficients and gain, two sections at a time.
+        const int end = stretchEnd (amount, i, n, steadyFrom, lastEqAmount);
+        if (withGain && amount[i] != lastGainAmount)
+            updateGain (amount[i]);
+        const float gain = withGain ? stageGain : 1.0f; // a factor of 1 changes no sample
         if (peak2Active)
-            for (; i < end; ++i)
-                third.process (second.process (first.process (Pair::load (left + i, right + i)))).store (left + i, right + i);
+            BiquadPairWavefront::process (peak, peak2, shelf, left + i, right + i, end - i, gain);
         else
-            for (; i < end; ++i)
-                third.process (first.process (Pair::load (left + i, right + i))).store (left + i, right + i);
-        first.storeState (peak);
-        second.storeState (peak2);
-        third.storeState (shelf);
+            BiquadPairWavefront::process (peak, shelf, left + i, right + i, end - i, gain);
+        i = end;
     }
 }
 
-void MushroomAlgorithm::Stage::applyGain (float* left, float* right, const float* amount, int n) noexcept
+void MushroomAlgorithm::Stage::applyGain (float* left, float* right, const float* amount, int n, int steadyFrom) noexcept
 {
     for (int i = 0; i < n;)
     {
         if (amount[i] != lastGainAmount)
-        {
-            stageGain = Vostrel::decibelsToGain (amount[i] * gainDb);
-            lastGainAmount = amount[i];
-        }
+            updateGain (amount[i]);
         const float gain = stageGain;
-        for (; i < n && amount[i] == lastGainAmount; ++i)
+        for (const int end = stretchEnd (amount, i, n, steadyFrom, lastGainAmount); i < end; ++i)
         {
             left[i] *= gain;
             right[i] *= gain;
@@ -167,7 +186,16 @@ void MushroomAlgorithm::Stage::applyGain (float* left, float* right, const float
     }
 }
 
-void MushroomAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
+int MushroomAlgorithm::Stage::vibratoLanes (float* values1, float* values2, LfoLanes::Lane* lanes) noexcept
+{
+    if (! delayEnabled || ! delay.oscillatorRatesHeld())
+        return 0;
+    vibratoValues[0] = values1;
+    vibratoValues[1] = values2;
+    return delay.oscillatorLanes (cosineShape, values1, values2, lanes);
+}
+
+void MushroomAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts, int amountSteadyFrom) noexcept
 {
     const int n = buffer.getNumSamples();
     float* left = buffer.getWritePointer (0);
@@ -178,18 +206,22 @@ void MushroomAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const 
     {
         delay.depth1Ms.setTargetValue (depthShare * delayDepth1Ms);
         delay.depth2Ms.setTargetValue (depthShare * delayDepth2Ms);
-        delay.process (buffer, cosineShape);
+        if (vibratoValues[0] != nullptr)
+            delay.processWithOscillators (buffer, vibratoValues[0], vibratoValues[1]);
+        else
+            delay.process (buffer, cosineShape);
+        vibratoValues[0] = vibratoValues[1] = nullptr;
     }
 
-    equalise (left, right, amount, n);
+    const bool widthActive = widthSetting < 1.0f;
+    equalise (left, right, amount, n, amountSteadyFrom, ! widthActive);
 
-    if (widthSetting < 1.0f)
+    if (widthActive)
     {
         stereoWidth.setWidth (1.0f + (widthSetting - 1.0f) * amountShare);
         stereoWidth.process (buffer);
+        applyGain (left, right, amount, n, amountSteadyFrom);
     }
-
-    applyGain (left, right, amount, n);
 }
 
 void MushroomAlgorithm::Stage::processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
@@ -261,6 +293,7 @@ void MushroomAlgorithm::prepare (int sampleRate, int blockSize, int numChannels)
 
     amountBuffer.setSize (1, blockSize);
     depthBuffer.setSize (1, blockSize);
+    vibratoBuffer.setSize (2 * (int) stages.size(), blockSize);
 
     tremoloDepthLfo.prepare (sampleRate, blockSize);
     tremoloDepthLfo.setRate (0.12f, true);
@@ -442,7 +475,7 @@ void MushroomAlgorithm::shapeAndHighPass (float* left, float* right, int numSamp
         // A stretch of unchanged amount: fixed factor and coefficients, both channels at once.
         const auto k = Pair::broadcast (0.35f * shaperRoot);
         Vostrel::StereoBiquad<double> highPass (outputHighPass);
-        for (; i < numSamples && amount[i] == lastShaperAmount; ++i)
+        for (const int end = stretchEnd (amount, i, numSamples, amountSteadyFrom, lastShaperAmount); i < end; ++i)
         {
             const auto x = Pair::load (left + i, right + i);
             highPass.process (Wide::widen (x + k * x * x)).narrow().store (left + i, right + i);
@@ -459,11 +492,16 @@ void MushroomAlgorithm::modulateLevels (float* left, float* right, int numSample
     // The ramps as local copies: stores into the buffers cannot touch them, so they stay in
     // registers for the block.
     auto amountRamp = amountSmoother, depthRamp = depthSmoother, tremoloRamp = tremoloDepth;
+    // amountSteadyFrom: the sample whose step ends the ramp (it lands on the target).
+    amountSteadyFrom = amountRamp.isSmoothing() ? numSamples : 0;
     for (int i = 0; i < numSamples; ++i)
     {
         amount[i] = amountRamp.getNextValue();
-        depth[i] = depthRamp.getNextValue();
+        if (amountSteadyFrom == numSamples && ! amountRamp.isSmoothing())
+            amountSteadyFrom = i;
     }
+    for (int i = 0; i < numSamples; ++i)
+        depth[i] = depthRamp.getNextValue();
 
     // Each oscillator a stretch at a time (they share no state), then the gains sample by sample.
     const auto& decibels = FastDecibelTables::get(); // once, not per conversion
@@ -524,16 +562,25 @@ void MushroomAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
 
+    // The stages' vibrato oscillators as one group of lanes, ahead of the chain: they share
+    // nothing with the audio or with each other.
+    LfoLanes::Lane vibratoLanes[LfoLanes::maxLanes];
+    int lanes = 0;
+    for (int k = 0; k < (int) stages.size() && lanes + 2 <= LfoLanes::maxLanes; ++k)
+        lanes += stages[(size_t) k].vibratoLanes (vibratoBuffer.getWritePointer (2 * k), vibratoBuffer.getWritePointer (2 * k + 1),
+                                                  vibratoLanes + lanes);
+    LfoLanes::getNextValues (vibratoLanes, lanes, n);
+
     const float x = amountSmoother.getTargetValue();
     modulateLevels (left, right, n);
     setReducerTargets (x);
 
-    stages[0].process (buffer, amountBuffer);
+    stages[0].process (buffer, amountBuffer, amountSteadyFrom);
     reducer.process (buffer);
-    stages[1].process (buffer, amountBuffer);
-    stages[2].process (buffer, amountBuffer);
+    stages[1].process (buffer, amountBuffer, amountSteadyFrom);
+    stages[2].process (buffer, amountBuffer, amountSteadyFrom);
     shapeAndHighPass (left, right, n);
-    stages[3].process (buffer, amountBuffer);
+    stages[3].process (buffer, amountBuffer, amountSteadyFrom);
 }
 
 void MushroomAlgorithm::processReference (juce::AudioBuffer<float>& buffer) noexcept

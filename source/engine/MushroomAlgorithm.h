@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Lfo.h"
+#include "engine/LfoLanes.h"
 #include "engine/ModulatedDelay.h"
 #include "engine/ModulatedFilterUnit.h"
 #include "engine/StereoWidth.h"
@@ -45,8 +46,14 @@ public:
         void setDepthShare (float share) noexcept { depthShare = share; }
         void setSeed (std::int64_t seed) noexcept;
 
-        /** Processes channels 0 and 1 in place; channel 0 of amounts holds each sample's amount. */
-        void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept;
+        /** Describes the vibrato's oscillators as lanes writing into values1 and values2, for
+            the owner to run with other stages' before the chain; the next process then reads
+            them. Returns the number of lanes: 0 without a vibrato or while its rates ramp. */
+        int vibratoLanes (float* values1, float* values2, LfoLanes::Lane* lanes) noexcept;
+
+        /** Processes channels 0 and 1 in place; channel 0 of amounts holds each sample's amount,
+            which no longer changes from sample amountSteadyFrom on. */
+        void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts, int amountSteadyFrom) noexcept;
 
         /** The straightforward form of process, kept as the reference that process must match
             bit for bit. */
@@ -54,8 +61,9 @@ public:
 
     private:
         void setEqualisers (float amount) noexcept;
-        void equalise (float* left, float* right, const float* amount, int numSamples) noexcept;
-        void applyGain (float* left, float* right, const float* amount, int numSamples) noexcept;
+        void equalise (float* left, float* right, const float* amount, int numSamples, int steadyFrom, bool withGain) noexcept;
+        void applyGain (float* left, float* right, const float* amount, int numSamples, int steadyFrom) noexcept;
+        void updateGain (float amount) noexcept;
 
         bool delayEnabled, mirrorRight;
         float gainDb, widthSetting;
@@ -66,6 +74,7 @@ public:
         float amountShare = 0.0f;
         float depthShare = 0.0f;
         ModulatedDelay delay;
+        const float* vibratoValues[2] {}; // from vibratoLanes, for the next process
         Vostrel::PeakFilter<float> peak, peak2;
         Vostrel::HighShelfFilter<float> shelf;
         StereoWidth stereoWidth;
@@ -100,10 +109,12 @@ private:
     void setReducerTargets (float amountTarget) noexcept;
     void setShaper (float amount) noexcept;
     void shapeAndHighPass (float* left, float* right, int numSamples) noexcept;
+    int amountSteadyFrom = 0; // of the block in amountBuffer
     void shapeAndHighPassReference (float* left, float* right, int numSamples) noexcept;
 
     std::array<Stage, 4> stages;
     juce::AudioBuffer<float> amountBuffer, depthBuffer;
+    juce::AudioBuffer<float> vibratoBuffer; // two channels per stage with a vibrato
     juce::SmoothedValue<float> tremoloDepth { 0.0f };
     Lfo tremoloLfo;
     Lfo tremoloDepthLfo;

@@ -2,6 +2,7 @@
 // (one block, sample by sample, odd splits), with ramps and random draws running across the
 // block boundaries, and no heap allocation once prepared.
 
+#include "engine/BiquadPairWavefront.h"
 #include "engine/FilteredModulatedDelay.h"
 #include "engine/ModulatedDelay.h"
 #include "engine/ModulatedFilterUnit.h"
@@ -171,6 +172,63 @@ const std::vector<FastPathCase>& fastPathCases()
                   reference ? u->processReference (b, 1) : u->process (b, 1);
               });
           } },
+        { "ModulatedDelay with its oscillators run by the owner",
+          [] (bool reference) {
+              auto u = vibrato();
+              auto values = std::make_shared<juce::AudioBuffer<float>> (3, 2000);
+              auto other = std::make_shared<Lfo>();
+              other->prepare (fs, 512);
+              return BlockProcessor ([u, values, other, reference, block = 0] (juce::AudioBuffer<float>& b) mutable {
+                  if (block % 10 == 0)
+                      u->lfo2Rate.setTargetValue (block % 20 == 0 ? 5.0f : 0.4f);
+                  u->stage1Enabled = block < 25 || block > 35;
+                  ++block;
+                  if (reference)
+                      return u->processReference (b, 1);
+                  if (! u->oscillatorRatesHeld())
+                      return u->process (b, 1);
+                  // Beside an oscillator of another unit, as an owner runs them.
+                  LfoLanes::Lane lanes[LfoLanes::maxLanes];
+                  const int count = u->oscillatorLanes (1, values->getWritePointer (0), values->getWritePointer (1), lanes);
+                  lanes[count] = { other.get(), 8, nullptr, values->getWritePointer (2) };
+                  LfoLanes::getNextValues (lanes, count + 1, b.getNumSamples());
+                  u->processWithOscillators (b, values->getReadPointer (0), values->getReadPointer (1));
+              });
+          } },
+        { "BiquadPairWavefront",
+          [] (bool reference) {
+              struct Sections
+              {
+                  Vostrel::PeakFilter<float> peak, peak2;
+                  Vostrel::HighShelfFilter<float> shelf;
+              };
+              auto u = std::make_shared<Sections>();
+              u->peak.prepare ((float) fs);
+              u->peak.setParameters (656.0f, 0.12f, 7.48f);
+              u->peak2.prepare ((float) fs);
+              u->peak2.setParameters (3025.0f, 0.36f, 7.48f);
+              u->shelf.prepare ((float) fs);
+              u->shelf.setParameters (9884.0f, 0.5f, -4.25f);
+              // Odd blocks run three sections (the second peak between the two).
+              return BlockProcessor ([u, reference, block = 0] (juce::AudioBuffer<float>& b) mutable {
+                  constexpr float gain = 1.34f;
+                  const bool three = block++ % 2 == 1;
+                  float* l = b.getWritePointer (0);
+                  float* r = b.getWritePointer (1);
+                  if (! reference && three)
+                      return BiquadPairWavefront::process (u->peak, u->peak2, u->shelf, l, r, b.getNumSamples(), gain);
+                  if (! reference)
+                      return BiquadPairWavefront::process (u->peak, u->shelf, l, r, b.getNumSamples(), gain);
+                  for (int c = 0; c < 2; ++c)
+                      for (int i = 0; i < b.getNumSamples(); ++i)
+                      {
+                          float x = u->peak.processSample (b.getSample (c, i), c);
+                          if (three)
+                              x = u->peak2.processSample (x, c);
+                          b.setSample (c, i, gain * u->shelf.processSample (x, c));
+                      }
+              });
+          } },
         { "ModulatedDelay shape 8, not mirrored",
           [] (bool reference) {
               auto u = vibrato();
@@ -214,7 +272,7 @@ TEST_P (BuildingBlockFastPath, EqualsTheStraightforwardFormBitForBit)
     EXPECT_GT (maxDifference (expected, input), 1.0e-3f) << c.name << " must change the signal";
 }
 
-INSTANTIATE_TEST_SUITE_P (Engine, BuildingBlockFastPath, ::testing::Range<size_t> (0, 4),
+INSTANTIATE_TEST_SUITE_P (Engine, BuildingBlockFastPath, ::testing::Range<size_t> (0, 6),
                           [] (const auto& testInfo) {
                               std::string name = fastPathCases()[testInfo.param].name;
                               for (auto& ch : name)

@@ -323,6 +323,7 @@ struct FastPathCase
     int fs;
     std::function<void (ModulatedFilterUnit&)> configure;
     std::function<void (ModulatedFilterUnit&, int block)> perBlock;
+    int monoSamplesFirst = 0; // a mono block before the stereo ones leaves the channels' phases apart
 };
 
 class ReducerFastPath : public ::testing::TestWithParam<FastPathCase>
@@ -341,6 +342,13 @@ TEST_P (ReducerFastPath, EqualsTheStraightforwardFormBitForBit)
         unit.setSeed (77);
         unit.prepare (c.fs, 512, 2);
         c.configure (unit);
+        if (c.monoSamplesFirst > 0)
+        {
+            juce::AudioBuffer<float> mono (1, c.monoSamplesFirst);
+            for (int i = 0; i < c.monoSamplesFirst; ++i)
+                mono.setSample (0, i, input.left[(size_t) i]);
+            reference == 1 ? unit.processReference (mono) : unit.process (mono);
+        }
         int block = 0;
         outputs[reference] = processInBlocks (input, std::vector<int> { 512, 37, 300, 1, 129 }, [&] (juce::AudioBuffer<float>& b) {
             c.perBlock (unit, block++);
@@ -360,6 +368,12 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         FastPathCase { "steady", 48000,
                        [] (ModulatedFilterUnit& u) { u.setHoldRate (7000.0f, true); u.setBitDepth (6.0f, true); u.setBlend (0.7f, true); u.setJitter (0.3f, true); },
+                       [] (ModulatedFilterUnit&, int) {} },
+        FastPathCase { "steady, channels' phases apart", 48000,
+                       [] (ModulatedFilterUnit& u) { u.setHoldRate (7000.0f, true); u.setBitDepth (6.0f, true); u.setBlend (0.7f, true); u.setJitter (0.3f, true); },
+                       [] (ModulatedFilterUnit&, int) {}, 3 },
+        FastPathCase { "steady, unquantised, no jitter", 48000,
+                       [] (ModulatedFilterUnit& u) { u.setHoldRate (19000.0f, true); u.setBitDepth (32.0f, true); u.setBlend (0.2f, true); },
                        [] (ModulatedFilterUnit&, int) {} },
         FastPathCase { "gliding now and then", 44100,
                        [] (ModulatedFilterUnit& u) { u.setBitDepth (1.5f, true); u.setJitter (1.7f, true); },
