@@ -1,5 +1,6 @@
 #include "engine/ChickenAlgorithm.h"
 
+#include "engine/GainDrivenShelf.h"
 #include "engine/NyquistGuard.h"
 #include "foundation/dsp/Decibels.h"
 #include "foundation/dsp/StereoBiquad.h"
@@ -222,6 +223,7 @@ void ChickenAlgorithm::prepare (int sampleRate, int blockSize, int numChannels)
     amountSmoother.reset ((int) std::floor (0.025f * (float) sampleRate));
     amountBuffer.setSize (1, blockSize);
     depthBuffer.setSize (1, blockSize);
+    detectorBuffer.setSize (1, blockSize);
 
     delay.prepare (fs, blockSize, numChannels);
 
@@ -315,29 +317,58 @@ void ChickenAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
     };
 
     // Envelope-driven shelf: the detector hears the signal above 391 Hz.
-    for (int i = 0; i < numSamples; ++i)
+    if constexpr (reference)
     {
-        const float a = amountSmoother.getNextValue();
-        amounts[i] = a;
-        depths[i] = modulationDepth;
-
-        const auto detectorLeft = (float) sidechainHighPass.processSample ((double) left[i], 0);
-        const auto detectorRight = (float) sidechainHighPass.processSample ((double) right[i], 1);
-        const float e = envelope.processStereo (detectorLeft, detectorRight);
-
-        const float g = a * 14.5f * e;
-        if (g != dynamicShelfGainDb)
+        for (int i = 0; i < numSamples; ++i)
         {
-            // The envelope moves only the gain: the fast form keeps the corner's angle.
-            if constexpr (reference)
-                dynamicShelf.setParameters (dynamicShelfHz, dynamicShelfQ, g);
-            else
-                dynamicShelf.setParameters (dynamicShelfHz, dynamicShelfQ, g, dynamicShelfAngle);
-            dynamicShelfGainDb = g;
-        }
+            const float a = amountSmoother.getNextValue();
+            amounts[i] = a;
+            depths[i] = modulationDepth;
 
-        left[i] = dynamicShelf.processSample (left[i], 0);
-        right[i] = dynamicShelf.processSample (right[i], 1);
+            const auto detectorLeft = (float) sidechainHighPass.processSample ((double) left[i], 0);
+            const auto detectorRight = (float) sidechainHighPass.processSample ((double) right[i], 1);
+            const float e = envelope.processStereo (detectorLeft, detectorRight);
+
+            const float g = a * 14.5f * e;
+            if (g != dynamicShelfGainDb)
+            {
+                dynamicShelf.setParameters (dynamicShelfHz, dynamicShelfQ, g);
+                dynamicShelfGainDb = g;
+            }
+
+            left[i] = dynamicShelf.processSample (left[i], 0);
+            right[i] = dynamicShelf.processSample (right[i], 1);
+        }
+    }
+    else
+    {
+        // The detector depends on the input alone: its high-pass and the follower run as passes
+        // of their own, and only the shelf whose gain they drive stays serial.
+        if (amountSmoother.isSmoothing())
+            for (int i = 0; i < numSamples; ++i)
+                amounts[i] = amountSmoother.getNextValue();
+        else
+            std::fill (amounts, amounts + numSamples, amountSmoother.getTargetValue());
+        std::fill (depths, depths + numSamples, modulationDepth);
+
+        auto* detector = detectorBuffer.getWritePointer (0);
+        {
+            using Vostrel::DoublePair, Vostrel::FloatPair;
+            Vostrel::StereoBiquad<double> highPass (sidechainHighPass);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto d = highPass.process (DoublePair::widen (FloatPair::load (left + i, right + i))).narrow();
+                detector[i] = std::max (std::abs (d.left()), std::abs (d.right()));
+            }
+            highPass.storeState (sidechainHighPass);
+        }
+        envelope.processBlock (detector, detector, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            detector[i] = amounts[i] * 14.5f * detector[i];
+
+        // The envelope moves only the gain: the shelf keeps its corner's angle.
+        GainDrivenShelf::process (dynamicShelf, dynamicShelfHz, dynamicShelfQ, dynamicShelfAngle, dynamicShelfGainDb, detector,
+                                  left, right, numSamples);
     }
 
     runBand (bands[0]);

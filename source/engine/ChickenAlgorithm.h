@@ -82,6 +82,7 @@ private:
     Vostrel::LowShelfFilter<double> lowShelf;
     juce::AudioBuffer<float> amountBuffer;
     juce::AudioBuffer<float> depthBuffer;
+    juce::AudioBuffer<float> detectorBuffer; // the fast form's detector levels, then shelf gains
     Vostrel::HighShelfFilter<float> dynamicShelf;
     Vostrel::TwoPoleHighPassFilter<double> sidechainHighPass;
     EnvelopeFollower envelope;
