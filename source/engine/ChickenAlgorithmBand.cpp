@@ -22,6 +22,44 @@ float shapeWith (float x, float exponential) noexcept
     const float s = u / (1.0f + exponential) - 1.0f;
     return 0.01f * (float) ((double) s + 0.49875);
 }
+
+// The steps between the filters of a steady band, each a plain loop over one channel that the
+// compiler may run several samples at a time.
+void mixWithCompressed (float* x, const float* compressed, float a, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = x[i] - a * x[i] + a * compressed[i];
+}
+
+void shapeExponents (const float* x, float* exponents, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        exponents[i] = shapeExponent (x[i]);
+}
+
+void blendShaped (float* x, const float* exponentials, float a, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = x[i] - a * (x[i] - shapeWith (x[i], exponentials[i]));
+}
+
+void blendClippedWithGain (float* x, float a, float gain, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = (x[i] - a * (x[i] - ChickenAlgorithm::Band::clip (x[i]))) * gain;
+}
+
+/** The exponentials in place. Equal arguments have equal exponentials (0 and -0 included): mono
+    material, which stays mono through the linked chain, takes one per sample. */
+void exponentials (float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float exponentLeft = left[i];
+        left[i] = std::exp (exponentLeft);
+        right[i] = right[i] == exponentLeft ? left[i] : std::exp (right[i]);
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -144,73 +182,69 @@ void ChickenAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const ju
         return;
     }
 
-    // A steady amount: the same per-sample steps, stage by stage over the block. The filters run
-    // with both channels in one register and their state in locals (written through the buffer it
-    // could alias the members); the steps between them are plain loops over each channel, which
-    // the compiler may run several samples at a time, and the shaper's exponentials get a pass of
-    // their own. The compressed copy's buffer holds the exponentials' arguments, then their values.
+    // A steady amount: the same per-sample steps, stage by stage over chunks of the block. The
+    // filters run with both channels in one register and their state in locals (written through
+    // the buffer it could alias the members). Each filter's recursion is a long chain of dependent
+    // steps, so the shelves of one chunk share a loop with the high-pass of the chunk before and
+    // the two chains overlap. The compressed copy's buffer holds the shaper's exponents, then its
+    // exponentials.
     compressCopy (buffer, numSamples, false);
     using Vostrel::DoublePair, Vostrel::FloatPair;
     float* channels[2] { buffer.getWritePointer (0), buffer.getWritePointer (1) };
     float* work[2] { workBuffer.getWritePointer (0), workBuffer.getWritePointer (1) };
-    auto* left = channels[0];
-    auto* right = channels[1];
-
-    for (int c = 0; c < 2; ++c)
-    {
-        float* x = channels[c];
-        const float* w = work[c];
-        for (int i = 0; i < numSamples; ++i)
-            x[i] = x[i] - a * x[i] + a * w[i];
-    }
-
-    {
-        Vostrel::StereoBiquad<double> low (lowShelf);
-        Vostrel::StereoBiquad<float> high (highShelf);
-        for (int i = 0; i < numSamples; ++i)
-            high.process (low.process (DoublePair::widen (FloatPair::load (left + i, right + i))).narrow())
-                .store (left + i, right + i);
-        low.storeState (lowShelf);
-        high.storeState (highShelf);
-    }
-
-    for (int c = 0; c < 2; ++c)
-    {
-        const float* x = channels[c];
-        float* e = work[c];
-        for (int i = 0; i < numSamples; ++i)
-            e[i] = shapeExponent (x[i]);
-    }
-
-    // Equal arguments have equal exponentials (0 and -0 included): mono material, which stays
-    // mono through the linked chain, takes one exponential per sample.
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float exponentLeft = work[0][i];
-        work[0][i] = std::exp (exponentLeft);
-        work[1][i] = work[1][i] == exponentLeft ? work[0][i] : std::exp (work[1][i]);
-    }
-
-    for (int c = 0; c < 2; ++c)
-    {
-        float* x = channels[c];
-        const float* e = work[c];
-        for (int i = 0; i < numSamples; ++i)
-            x[i] = x[i] - a * (x[i] - shapeWith (x[i], e[i]));
-    }
-
-    {
-        Vostrel::StereoBiquad<double> hp (highPass);
-        for (int i = 0; i < numSamples; ++i)
-            hp.process (DoublePair::widen (FloatPair::load (left + i, right + i))).narrow().store (left + i, right + i);
-        hp.storeState (highPass);
-    }
-
+    Vostrel::StereoBiquad<double> low (lowShelf), hp (highPass);
+    Vostrel::StereoBiquad<float> high (highShelf);
     const float gain = lastGain;
-    for (int c = 0; c < 2; ++c)
+
+    const auto shelves = [&low, &high] (float* l, float* r) {
+        high.process (low.process (DoublePair::widen (FloatPair::load (l, r))).narrow()).store (l, r);
+    };
+    const auto highPassed = [&hp] (float* l, float* r) {
+        hp.process (DoublePair::widen (FloatPair::load (l, r))).narrow().store (l, r);
+    };
+
+    constexpr int chunkLength = 64;
+    int waiting = 0, waitingLength = 0; // the chunk whose high-pass is still to run
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        float* x = channels[c];
-        for (int i = 0; i < numSamples; ++i)
-            x[i] = (x[i] - a * (x[i] - clip (x[i]))) * gain;
+        const int m = std::min (chunkLength, numSamples - start);
+        for (int c = 0; c < 2; ++c)
+            mixWithCompressed (channels[c] + start, work[c] + start, a, m);
+
+        float* l = channels[0] + start;
+        float* r = channels[1] + start;
+        float* pl = channels[0] + waiting;
+        float* pr = channels[1] + waiting;
+        int i = 0;
+        for (; i < std::min (m, waitingLength); ++i)
+        {
+            shelves (l + i, r + i);
+            highPassed (pl + i, pr + i);
+        }
+        for (; i < m; ++i)
+            shelves (l + i, r + i);
+        for (; i < waitingLength; ++i)
+            highPassed (pl + i, pr + i);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            blendClippedWithGain (channels[c] + waiting, a, gain, waitingLength);
+            shapeExponents (channels[c] + start, work[c] + start, m);
+        }
+        exponentials (work[0] + start, work[1] + start, m);
+        for (int c = 0; c < 2; ++c)
+            blendShaped (channels[c] + start, work[c] + start, a, m);
+
+        waiting = start;
+        waitingLength = m;
     }
+
+    for (int i = 0; i < waitingLength; ++i)
+        highPassed (channels[0] + waiting + i, channels[1] + waiting + i);
+    for (int c = 0; c < 2; ++c)
+        blendClippedWithGain (channels[c] + waiting, a, gain, waitingLength);
+
+    low.storeState (lowShelf);
+    high.storeState (highShelf);
+    hp.storeState (highPass);
 }
