@@ -96,22 +96,37 @@ void ChickenAlgorithm::setModulationDepth (float depth) noexcept
 
 void ChickenAlgorithm::setSeed (juce::int64 seed) noexcept { delay.setSeed (seed); }
 
-void ChickenAlgorithm::applyTrim (juce::AudioBuffer<float>& buffer, int index, float (*trimDb) (float)) noexcept
+float ChickenAlgorithm::trimGainFor (int index, float a, float (*trimDb) (float)) noexcept
+{
+    auto& lastTrimAmount = trimAmounts[(size_t) index];
+    auto& gain = trimGains[(size_t) index];
+    if (a != lastTrimAmount)
+    {
+        gain = Vostrel::decibelsToGain (trimDb (a));
+        lastTrimAmount = a;
+    }
+    return gain;
+}
+
+void ChickenAlgorithm::applyTrim (juce::AudioBuffer<float>& buffer, int index, float (*trimDb) (float), bool steady) noexcept
 {
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
     const auto* amounts = amountBuffer.getReadPointer (0);
-    auto& lastTrimAmount = trimAmounts[(size_t) index];
-    auto& gain = trimGains[(size_t) index];
+    const int numSamples = buffer.getNumSamples();
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    if (steady)
     {
-        const float a = amounts[i];
-        if (a != lastTrimAmount)
-        {
-            gain = Vostrel::decibelsToGain (trimDb (a));
-            lastTrimAmount = a;
-        }
+        // The gain of the first sample holds for the block.
+        const float gain = trimGainFor (index, amounts[0], trimDb);
+        juce::FloatVectorOperations::multiply (left, gain, numSamples);
+        juce::FloatVectorOperations::multiply (right, gain, numSamples);
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float gain = trimGainFor (index, amounts[i], trimDb);
         left[i] *= gain;
         right[i] *= gain;
     }
@@ -190,12 +205,35 @@ void ChickenAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
                                   left, right, numSamples);
     }
 
+    // A steady amount holds every amount-driven gain and the low shelf's setting for the block.
+    const bool steady = ! reference && numSamples > 0
+                        && std::all_of (amounts, amounts + numSamples, [a = amounts[0]] (float x) { return x == a; });
+
     runBand (bands[0]);
-    applyTrim (buffer, 0, trim1Db);
+    applyTrim (buffer, 0, trim1Db, steady);
     runBand (bands[1]);
 
-    applyTrim (buffer, 1, trim2Db);
+    if (steady)
     {
+        // Trim 2 and the low shelf in one pass, both channels in one register.
+        using Vostrel::DoublePair, Vostrel::FloatPair;
+        const float a = amounts[0];
+        const auto gain = FloatPair::broadcast (trimGainFor (1, a, trim2Db));
+        const float q = a > 0.75f ? 4.0f * a - 3.0f : 0.0f;
+        const double gainDb = -1.5 * (double) q;
+        if (gainDb != lowShelfGainDb)
+        {
+            lowShelf.setParameters (100.0, 0.1, gainDb);
+            lowShelfGainDb = gainDb;
+        }
+        Vostrel::StereoBiquad<double> shelf (lowShelf);
+        for (int i = 0; i < numSamples; ++i)
+            shelf.process (DoublePair::widen (FloatPair::load (left + i, right + i) * gain)).narrow().store (left + i, right + i);
+        shelf.storeState (lowShelf);
+    }
+    else
+    {
+        applyTrim (buffer, 1, trim2Db, false);
         // The fast form keeps the shelf's state in a local copy (the buffer writes could alias it).
         auto shelfCopy = lowShelf;
         auto& shelf = reference ? lowShelf : shelfCopy;
@@ -219,17 +257,32 @@ void ChickenAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
     runBand (bands[2]);
     runBand (bands[3]);
 
-    applyTrim (buffer, 2, trim3Db);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float m = depths[i];
+    const auto updateDepthGain = [this] (float m) {
         if (m != depthGainFor)
         {
             depthGain = Vostrel::decibelsToGain (-1.4f * m);
             depthGainFor = m;
         }
-        left[i] *= depthGain;
-        right[i] *= depthGain;
+    };
+    if (steady)
+    {
+        // Trim 3 and the depth trim in one pass; the depth holds for the block too.
+        const float trimGain = trimGainFor (2, amounts[0], trim3Db);
+        updateDepthGain (depths[0]);
+        const float depth = depthGain;
+        for (auto* channel : { left, right })
+            for (int i = 0; i < numSamples; ++i)
+                channel[i] = channel[i] * trimGain * depth;
+    }
+    else
+    {
+        applyTrim (buffer, 2, trim3Db, false);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            updateDepthGain (depths[i]);
+            left[i] *= depthGain;
+            right[i] *= depthGain;
+        }
     }
 
     delay.process (buffer);

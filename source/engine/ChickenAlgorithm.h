@@ -73,7 +73,8 @@ public:
 private:
     template <bool reference>
     void processBlock (juce::AudioBuffer<float>& buffer) noexcept;
-    void applyTrim (juce::AudioBuffer<float>& buffer, int index, float (*trimDb) (float)) noexcept;
+    float trimGainFor (int index, float a, float (*trimDb) (float)) noexcept;
+    void applyTrim (juce::AudioBuffer<float>& buffer, int index, float (*trimDb) (float), bool steady) noexcept;
 
     juce::SmoothedValue<float> amountSmoother { 0.0f };
     float modulationDepth = 0.0f;
