@@ -105,6 +105,9 @@ void EnvelopeFollower::RmsWindow::processBlock (float gain, const float* input, 
         return;
     }
 
+    // In locals: the output writes could alias the members.
+    const int size = length;
+    const float sizeAsFloat = float (size);
     int silent = silentCount, index = writeIndex;
     float runningSum = sum;
     // Taken at the first write after a clear: writing through it marks the buffer as not clear.
@@ -119,10 +122,10 @@ void EnvelopeFollower::RmsWindow::processBlock (float gain, const float* input, 
         }
         else
         {
-            if (silent < length)
+            if (silent < size)
                 ++silent;
 
-            if (silent == length)
+            if (silent == size)
             {
                 squares.clear();
                 ring = nullptr;
@@ -141,18 +144,18 @@ void EnvelopeFollower::RmsWindow::processBlock (float gain, const float* input, 
         runningSum -= ring[index];
         ring[index] = square;
         runningSum += square;
-        if (++index == length)
+        if (++index == size)
         {
             index = 0;
             runningSum = 0.0f;
-            for (int j = 0; j < length; ++j)
+            for (int j = 0; j < size; ++j)
                 runningSum += ring[j];
         }
 
         if (! (runningSum >= 0.0f))
             runningSum = 0.0f;
 
-        out[i] = std::sqrt (runningSum / float (length));
+        out[i] = std::sqrt (runningSum / sizeAsFloat);
     }
 
     silentCount = silent;
