@@ -318,7 +318,7 @@ TEST (EnvelopeResponse, EqualsTheStraightforwardFormBitForBit)
 }
 
 // The block form runs the window and the smoother as separate passes while no ramp moves; it
-// must give what process gives sample by sample, across the window emptying on silence, a NaN,
+// must give what process gives sample by sample, across the window emptying twice, a NaN,
 // a huge sample, the running sum's turns and a settings change whose ramps span several blocks.
 TEST (EnvelopeResponse, BlockFormEqualsProcessOnEverySample)
 {
@@ -329,10 +329,12 @@ TEST (EnvelopeResponse, BlockFormEqualsProcessOnEverySample)
         input[n] *= 0.0001f;
     input[6010] = std::numeric_limits<float>::quiet_NaN();
     input[9000] = 1.0e20f;
-    for (size_t n = 12000; n < 14000; ++n)
-        input[n] *= 0.001f;
+    for (size_t n = 12000; n < 13000; ++n)
+        input[n] *= 0.001f; // some samples above the quiet level, most below
+    for (size_t n = 13500; n < 15000; ++n)
+        input[n] *= 0.0001f; // a second emptying, right after loud samples
 
-    for (const auto& sizes : { std::vector<int> { 512 }, std::vector<int> { 1, 7, 64, 1000, 3 }, std::vector<int> { 2400 } })
+    for (const auto& sizes : { std::vector<int> { 512 }, std::vector<int> { 1, 7, 64, 1000, 3 }, std::vector<int> { 2400 }, std::vector<int> { 20000 } })
     {
         auto perSample = settledFollower (48000.0, 0.0f, 20.0f, -9.0f);
         auto block = settledFollower (48000.0, 0.0f, 20.0f, -9.0f);
