@@ -1,7 +1,8 @@
 #include "engine/ChickenAlgorithm.h"
 
-#include "foundation/dsp/NyquistGuard.h"
+#include "engine/GainDrivenShelf.h"
 #include "foundation/dsp/Decibels.h"
+#include "foundation/dsp/NyquistGuard.h"
 #include "foundation/dsp/StereoBiquad.h"
 
 #include <algorithm>
@@ -11,186 +12,6 @@ namespace
 {
 constexpr float dynamicShelfHz = 391.0f, dynamicShelfQ = 0.34f;
 } // namespace
-
-//==============================================================================
-void ChickenAlgorithm::Band::prepare (int sampleRate, int blockSize, int numChannels)
-{
-    const auto fs = (double) sampleRate;
-    highPass.prepare (fs);
-    highPass.setParameters (10.0, (double) 0.78f, 0.0);
-
-    compressor.prepare ({ fs, (juce::uint32) blockSize, (juce::uint32) numChannels });
-    compressor.reset();
-    compressor.setRmsDetection (true);
-    compressor.setKnee (18.0f);
-    compressor.setRatio (1.5f);
-    compressor.setThreshold (-6.0f);
-    compressor.setAttack (0.002f);
-    compressor.setRelease (0.14f);
-    compressor.setMakeupGain (0.0f, true);
-
-    workBuffer.setSize (2, blockSize);
-    // Below 16 kHz host rates the shelf's corner would reach Nyquist.
-    highShelfHz = KorvaMini::holdBelowNyquist (7750.0f, fs);
-    lowShelf.prepare (fs);
-    highShelf.prepare ((float) sampleRate);
-}
-
-void ChickenAlgorithm::Band::reset() noexcept
-{
-    highPass.reset();
-    compressor.reset();
-    workBuffer.clear();
-    lowShelf.reset();
-    highShelf.reset();
-    lastAmount = -1.0f;
-}
-
-float ChickenAlgorithm::Band::shape (float x) noexcept
-{
-    // A logistic-weighted ramp, offset so that 0 maps to (almost exactly) 0.
-    const float u = 1.0f + 316.22775f * x;
-    const float s = u / (1.0f + std::exp (-0.005f * u)) - 1.0f;
-    return 0.01f * (float) ((double) s + 0.49875);
-}
-
-float ChickenAlgorithm::Band::clip (float x) noexcept
-{
-    // Arctangent approximation, exact at +-1 and deliberately unbounded beyond.
-    const float m = std::abs (x);
-    const float t = (float) (0.7853981633974483 * (double) x + (double) ((x - x * m) * (0.2447f + 0.0663f * m)));
-    return 1.2732395f * t;
-}
-
-void ChickenAlgorithm::Band::compressCopy (const juce::AudioBuffer<float>& buffer, int numSamples, bool reference) noexcept
-{
-    workBuffer.copyFrom (0, 0, buffer, 0, 0, numSamples);
-    workBuffer.copyFrom (1, 0, buffer, 1, 0, numSamples);
-    juce::dsp::AudioBlock<float> block (workBuffer);
-    auto sub = block.getSubBlock (0, (size_t) numSamples);
-    const juce::dsp::ProcessContextReplacing<float> context (sub);
-    reference ? compressor.processReference (context) : compressor.process (context);
-}
-
-void ChickenAlgorithm::Band::updateSettings (float a) noexcept
-{
-    lowShelf.setParameters (2500.0, 0.1, 1.5 * (double) a);
-    highShelf.setParameters (highShelfHz, 0.25f, -0.75f * a);
-    lastGain = Vostrel::decibelsToGain (-6.0f * a);
-}
-
-void ChickenAlgorithm::Band::processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amountBuffer) noexcept
-{
-    processPerSample (buffer, amountBuffer, true);
-}
-
-void ChickenAlgorithm::Band::processPerSample (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amountBuffer,
-                                               bool referenceCompressor) noexcept
-{
-    const int numSamples = buffer.getNumSamples();
-    if (numSamples == 0)
-        return;
-
-    compressCopy (buffer, numSamples, referenceCompressor);
-
-    const auto* amounts = amountBuffer.getReadPointer (0);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float a = amounts[i];
-        if (a != lastAmount)
-            updateSettings (a);
-
-        for (int c = 0; c < 2; ++c)
-        {
-            float& sample = buffer.getWritePointer (c)[i];
-            float x = sample;
-            const float w = workBuffer.getSample (c, i);
-            x = x - a * x + a * w;
-            x = (float) lowShelf.processSample ((double) x, c);
-            x = highShelf.processSample (x, c);
-            x = x - a * (x - shape (x));
-            x = (float) highPass.processSample ((double) x, c);
-            x = x - a * (x - clip (x));
-            sample = x * lastGain;
-        }
-
-        lastAmount = a;
-    }
-}
-
-void ChickenAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amountBuffer) noexcept
-{
-    const int numSamples = buffer.getNumSamples();
-    const auto* amounts = amountBuffer.getReadPointer (0);
-
-    // While the amount glides, or on the first sample after reset, the settings change per sample.
-    const float a = numSamples > 0 ? amounts[0] : lastAmount;
-    if (numSamples == 0 || a != lastAmount || ! std::all_of (amounts, amounts + numSamples, [a] (float x) { return x == a; }))
-    {
-        processPerSample (buffer, amountBuffer, false);
-        return;
-    }
-
-    // A steady amount: the same per-sample steps, stage by stage over the block, each filter with
-    // both channels in one register and its state in locals (written through the buffer it could
-    // alias the members), and the shaper's exponentials outside the filter loops.
-    compressCopy (buffer, numSamples, false);
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getWritePointer (1);
-    const auto* compressedLeft = workBuffer.getReadPointer (0);
-    const auto* compressedRight = workBuffer.getReadPointer (1);
-
-    using Vostrel::DoublePair, Vostrel::FloatPair;
-    {
-        Vostrel::StereoBiquad<double> low (lowShelf);
-        Vostrel::StereoBiquad<float> high (highShelf);
-        const auto amount = FloatPair::broadcast (a);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            auto x = FloatPair::load (left + i, right + i);
-            x = x - amount * x + amount * FloatPair::load (compressedLeft + i, compressedRight + i);
-            high.process (low.process (DoublePair::widen (x)).narrow()).store (left + i, right + i);
-        }
-        low.storeState (lowShelf);
-        high.storeState (highShelf);
-    }
-
-    // The shaper's exponential is the costly step: on a block whose channels are equal (mono
-    // material stays so through the linked chain) the right one takes the left one's shaped
-    // values. 0 and -0 shape alike.
-    if (std::equal (left, left + numSamples, right))
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float shaped = shape (left[i]);
-            left[i] = left[i] - a * (left[i] - shaped);
-            right[i] = right[i] - a * (right[i] - shaped);
-        }
-    }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            left[i] = left[i] - a * (left[i] - shape (left[i]));
-            right[i] = right[i] - a * (right[i] - shape (right[i]));
-        }
-    }
-
-    {
-        Vostrel::StereoBiquad<double> hp (highPass);
-        for (int i = 0; i < numSamples; ++i)
-            hp.process (DoublePair::widen (FloatPair::load (left + i, right + i))).narrow().store (left + i, right + i);
-        hp.storeState (highPass);
-    }
-
-    const float gain = lastGain;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float l = left[i], r = right[i];
-        left[i] = (l - a * (l - clip (l))) * gain;
-        right[i] = (r - a * (r - clip (r))) * gain;
-    }
-}
 
 //==============================================================================
 float ChickenAlgorithm::trim1Db (float a) noexcept
@@ -222,6 +43,7 @@ void ChickenAlgorithm::prepare (int sampleRate, int blockSize, int numChannels)
     amountSmoother.reset ((int) std::floor (0.025f * (float) sampleRate));
     amountBuffer.setSize (1, blockSize);
     depthBuffer.setSize (1, blockSize);
+    detectorBuffer.setSize (1, blockSize);
 
     delay.prepare (fs, blockSize, numChannels);
 
@@ -275,22 +97,37 @@ void ChickenAlgorithm::setModulationDepth (float depth) noexcept
 
 void ChickenAlgorithm::setSeed (juce::int64 seed) noexcept { delay.setSeed (seed); }
 
-void ChickenAlgorithm::applyTrim (juce::AudioBuffer<float>& buffer, int index, float (*trimDb) (float)) noexcept
+float ChickenAlgorithm::trimGainFor (int index, float a, float (*trimDb) (float)) noexcept
+{
+    auto& lastTrimAmount = trimAmounts[(size_t) index];
+    auto& gain = trimGains[(size_t) index];
+    if (a != lastTrimAmount)
+    {
+        gain = Vostrel::decibelsToGain (trimDb (a));
+        lastTrimAmount = a;
+    }
+    return gain;
+}
+
+void ChickenAlgorithm::applyTrim (juce::AudioBuffer<float>& buffer, int index, float (*trimDb) (float), bool steady) noexcept
 {
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
     const auto* amounts = amountBuffer.getReadPointer (0);
-    auto& lastTrimAmount = trimAmounts[(size_t) index];
-    auto& gain = trimGains[(size_t) index];
+    const int numSamples = buffer.getNumSamples();
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    if (steady)
     {
-        const float a = amounts[i];
-        if (a != lastTrimAmount)
-        {
-            gain = Vostrel::decibelsToGain (trimDb (a));
-            lastTrimAmount = a;
-        }
+        // The gain of the first sample holds for the block.
+        const float gain = trimGainFor (index, amounts[0], trimDb);
+        juce::FloatVectorOperations::multiply (left, gain, numSamples);
+        juce::FloatVectorOperations::multiply (right, gain, numSamples);
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float gain = trimGainFor (index, amounts[i], trimDb);
         left[i] *= gain;
         right[i] *= gain;
     }
@@ -315,37 +152,89 @@ void ChickenAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
     };
 
     // Envelope-driven shelf: the detector hears the signal above 391 Hz.
-    for (int i = 0; i < numSamples; ++i)
+    if constexpr (reference)
     {
-        const float a = amountSmoother.getNextValue();
-        amounts[i] = a;
-        depths[i] = modulationDepth;
-
-        const auto detectorLeft = (float) sidechainHighPass.processSample ((double) left[i], 0);
-        const auto detectorRight = (float) sidechainHighPass.processSample ((double) right[i], 1);
-        const float e = envelope.processStereo (detectorLeft, detectorRight);
-
-        const float g = a * 14.5f * e;
-        if (g != dynamicShelfGainDb)
+        for (int i = 0; i < numSamples; ++i)
         {
-            // The envelope moves only the gain: the fast form keeps the corner's angle.
-            if constexpr (reference)
-                dynamicShelf.setParameters (dynamicShelfHz, dynamicShelfQ, g);
-            else
-                dynamicShelf.setParameters (dynamicShelfHz, dynamicShelfQ, g, dynamicShelfAngle);
-            dynamicShelfGainDb = g;
-        }
+            const float a = amountSmoother.getNextValue();
+            amounts[i] = a;
+            depths[i] = modulationDepth;
 
-        left[i] = dynamicShelf.processSample (left[i], 0);
-        right[i] = dynamicShelf.processSample (right[i], 1);
+            const auto detectorLeft = (float) sidechainHighPass.processSample ((double) left[i], 0);
+            const auto detectorRight = (float) sidechainHighPass.processSample ((double) right[i], 1);
+            const float e = envelope.processStereo (detectorLeft, detectorRight);
+
+            const float g = a * 14.5f * e;
+            if (g != dynamicShelfGainDb)
+            {
+                dynamicShelf.setParameters (dynamicShelfHz, dynamicShelfQ, g);
+                dynamicShelfGainDb = g;
+            }
+
+            left[i] = dynamicShelf.processSample (left[i], 0);
+            right[i] = dynamicShelf.processSample (right[i], 1);
+        }
+    }
+    else
+    {
+        // The detector depends on the input alone: its high-pass and the follower run as passes
+        // of their own, and only the shelf whose gain they drive stays serial.
+        if (amountSmoother.isSmoothing())
+            for (int i = 0; i < numSamples; ++i)
+                amounts[i] = amountSmoother.getNextValue();
+        else
+            std::fill (amounts, amounts + numSamples, amountSmoother.getTargetValue());
+        std::fill (depths, depths + numSamples, modulationDepth);
+
+        auto* detector = detectorBuffer.getWritePointer (0);
+        {
+            using Vostrel::DoublePair, Vostrel::FloatPair;
+            Vostrel::StereoBiquad<double> highPass (sidechainHighPass);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto d = highPass.process (DoublePair::widen (FloatPair::load (left + i, right + i))).narrow();
+                detector[i] = std::max (std::abs (d.left()), std::abs (d.right()));
+            }
+            highPass.storeState (sidechainHighPass);
+        }
+        envelope.processBlock (detector, detector, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            detector[i] = amounts[i] * 14.5f * detector[i];
+
+        // The envelope moves only the gain: the shelf keeps its corner's angle.
+        GainDrivenShelf::process (dynamicShelf, dynamicShelfHz, dynamicShelfQ, dynamicShelfAngle, dynamicShelfGainDb, detector,
+                                  left, right, numSamples);
     }
 
+    // A steady amount holds every amount-driven gain and the low shelf's setting for the block.
+    const bool steady = ! reference && numSamples > 0
+                        && std::all_of (amounts, amounts + numSamples, [a = amounts[0]] (float x) { return x == a; });
+
     runBand (bands[0]);
-    applyTrim (buffer, 0, trim1Db);
+    applyTrim (buffer, 0, trim1Db, steady);
     runBand (bands[1]);
 
-    applyTrim (buffer, 1, trim2Db);
+    if (steady)
     {
+        // Trim 2 and the low shelf in one pass, both channels in one register.
+        using Vostrel::DoublePair, Vostrel::FloatPair;
+        const float a = amounts[0];
+        const auto gain = FloatPair::broadcast (trimGainFor (1, a, trim2Db));
+        const float q = a > 0.75f ? 4.0f * a - 3.0f : 0.0f;
+        const double gainDb = -1.5 * (double) q;
+        if (gainDb != lowShelfGainDb)
+        {
+            lowShelf.setParameters (100.0, 0.1, gainDb);
+            lowShelfGainDb = gainDb;
+        }
+        Vostrel::StereoBiquad<double> shelf (lowShelf);
+        for (int i = 0; i < numSamples; ++i)
+            shelf.process (DoublePair::widen (FloatPair::load (left + i, right + i) * gain)).narrow().store (left + i, right + i);
+        shelf.storeState (lowShelf);
+    }
+    else
+    {
+        applyTrim (buffer, 1, trim2Db, false);
         // The fast form keeps the shelf's state in a local copy (the buffer writes could alias it).
         auto shelfCopy = lowShelf;
         auto& shelf = reference ? lowShelf : shelfCopy;
@@ -369,17 +258,32 @@ void ChickenAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
     runBand (bands[2]);
     runBand (bands[3]);
 
-    applyTrim (buffer, 2, trim3Db);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float m = depths[i];
+    const auto updateDepthGain = [this] (float m) {
         if (m != depthGainFor)
         {
             depthGain = Vostrel::decibelsToGain (-1.4f * m);
             depthGainFor = m;
         }
-        left[i] *= depthGain;
-        right[i] *= depthGain;
+    };
+    if (steady)
+    {
+        // Trim 3 and the depth trim in one pass; the depth holds for the block too.
+        const float trimGain = trimGainFor (2, amounts[0], trim3Db);
+        updateDepthGain (depths[0]);
+        const float depth = depthGain;
+        for (auto* channel : { left, right })
+            for (int i = 0; i < numSamples; ++i)
+                channel[i] = channel[i] * trimGain * depth;
+    }
+    else
+    {
+        applyTrim (buffer, 2, trim3Db, false);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            updateDepthGain (depths[i]);
+            left[i] *= depthGain;
+            right[i] *= depthGain;
+        }
     }
 
     delay.process (buffer);

@@ -73,7 +73,8 @@ public:
 private:
     template <bool reference>
     void processBlock (juce::AudioBuffer<float>& buffer) noexcept;
-    void applyTrim (juce::AudioBuffer<float>& buffer, int index, float (*trimDb) (float)) noexcept;
+    float trimGainFor (int index, float a, float (*trimDb) (float)) noexcept;
+    void applyTrim (juce::AudioBuffer<float>& buffer, int index, float (*trimDb) (float), bool steady) noexcept;
 
     juce::SmoothedValue<float> amountSmoother { 0.0f };
     float modulationDepth = 0.0f;
@@ -82,6 +83,7 @@ private:
     Vostrel::LowShelfFilter<double> lowShelf;
     juce::AudioBuffer<float> amountBuffer;
     juce::AudioBuffer<float> depthBuffer;
+    juce::AudioBuffer<float> detectorBuffer; // the fast form's detector levels, then shelf gains
     Vostrel::HighShelfFilter<float> dynamicShelf;
     Vostrel::TwoPoleHighPassFilter<double> sidechainHighPass;
     EnvelopeFollower envelope;

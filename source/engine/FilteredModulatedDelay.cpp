@@ -135,26 +135,36 @@ void FilteredModulatedDelay::process (juce::AudioBuffer<float>& buffer) noexcept
         float* l = left + start;
         float* r = right + start;
 
-        if (! mix.isSmoothing() && mix.getTargetValue() == lastMix)
+        const bool steadyMix = ! mix.isSmoothing() && mix.getTargetValue() == lastMix;
+        if (steadyMix && std::equal (sweepLeft, sweepLeft + m, sweepRight) && delayLeft.inLockstepWith (delayRight))
         {
             // The mix holds still, so do both filters' coefficients: both channels in one
-            // register through each filter, state in registers for the chunk.
+            // register through each filter, state in registers for the chunk. Both oscillators
+            // gave the same sweep (as they do with their fixed settings) and both lines stand at
+            // the same positions, so each read's position and fraction serve both lines, and
+            // the delays are worked out ahead of the filter loop.
+            float* delays = sweepLeft;
+            for (int i = 0; i < m; ++i)
+                delays[i] = delayFor (sweepLeft[i]);
+
             using Pair = Vostrel::FloatPair;
             const auto h = Pair::broadcast (lastMix);
             const auto gain = Pair::broadcast (wetGain);
             Vostrel::StereoBiquad<float> lowPass (wetLowPass), shelf (highShelf);
+            auto lines = delayLeft.pairWith (delayRight);
             for (int i = 0; i < m; ++i)
             {
                 const auto x = Pair::load (l + i, r + i);
-                lineLeft.push (l[i]);
-                lineRight.push (r[i]);
-                const float readLeft = lineLeft.pop (delayFor (sweepLeft[i]));
-                const float readRight = -lineRight.pop (delayFor (sweepRight[i]));
-                const auto wet = gain * Pair::of (readLeft, readRight);
+                lines.push (l[i], r[i]);
+                float readLeft, readRight;
+                lines.pop (delays[i], readLeft, readRight);
+                const auto wet = gain * Pair::of (readLeft, -readRight);
                 shelf.process (x + h * lowPass.process (wet)).store (l + i, r + i);
             }
             lowPass.storeState (wetLowPass);
             shelf.storeState (highShelf);
+            lineLeft = lines.first;
+            lineRight = lines.first;
         }
         else
         {

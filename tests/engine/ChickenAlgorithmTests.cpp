@@ -5,6 +5,7 @@
 #include "engine/ChickenAlgorithm.h"
 
 #include "EngineTestSupport.h"
+#include "ReferenceForm.h"
 
 #include <gtest/gtest.h>
 
@@ -231,4 +232,22 @@ TEST (ChickenAlgorithm, FastPathEqualsTheReference)
     std::printf ("largest difference fast - reference: %g\n", (double) maxDifference (a, b));
     EXPECT_EQ (maxDifference (a, b), 0.0f);
 }
+
+class ChickenFastPath : public ::testing::TestWithParam<FastPathRun>
+{
+};
+
+// Steady and gliding amount and depth, blocks of every length, and a rate low enough that the
+// fixed corners are held below Nyquist.
+TEST_P (ChickenFastPath, EqualsTheReferenceOnTheSharedRuns)
+{
+    expectFastPathEqualsReference<ChickenAlgorithm> (GetParam(), [] (int sampleRate) {
+        auto chicken = std::make_unique<ChickenAlgorithm>();
+        chicken->setSeed (12);
+        chicken->prepare (sampleRate, blockSize, 2);
+        return chicken;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P (ChickenAlgorithm, ChickenFastPath, ::testing::ValuesIn (fastPathRuns()), fastPathRunName);
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -95,6 +96,73 @@ float EnvelopeFollower::RmsWindow::process (float x) noexcept
     return std::sqrt (sum / float (length));
 }
 
+void EnvelopeFollower::RmsWindow::processBlock (float gain, const float* input, float* out, int numSamples) noexcept
+{
+    jassert (length > 0);
+    if (length <= 0)
+    {
+        std::fill (out, out + numSamples, 0.0f);
+        return;
+    }
+
+    // In locals: the output writes could alias the members.
+    const int size = length;
+    const float sizeAsFloat = float (size);
+    int silent = silentCount, index = writeIndex;
+    float runningSum = sum;
+    // Taken at the first write after a clear: writing through it marks the buffer as not clear.
+    float* ring = nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = gain * input[i];
+        if (std::abs (x) >= quietMagnitude)
+        {
+            silent = 0;
+        }
+        else
+        {
+            if (silent < size)
+                ++silent;
+
+            if (silent == size)
+            {
+                squares.clear();
+                ring = nullptr;
+                runningSum = 0.0f;
+                index = 0;
+                out[i] = 0.0f;
+                continue;
+            }
+        }
+
+        if (ring == nullptr)
+            ring = squares.getWritePointer (0);
+
+        const float limited = std::min (std::abs (x), maximumMagnitude);
+        const float square = std::isnan (x) ? 0.0f : limited * limited;
+        runningSum -= ring[index];
+        ring[index] = square;
+        runningSum += square;
+        if (++index == size)
+        {
+            index = 0;
+            runningSum = 0.0f;
+            for (int j = 0; j < size; ++j)
+                runningSum += ring[j];
+        }
+
+        if (! (runningSum >= 0.0f))
+            runningSum = 0.0f;
+
+        out[i] = std::sqrt (runningSum / sizeAsFloat);
+    }
+
+    silentCount = silent;
+    writeIndex = index;
+    sum = runningSum;
+}
+
 //==============================================================================
 void EnvelopeFollower::prepare (double newSampleRate)
 {
@@ -178,6 +246,38 @@ float EnvelopeFollower::process (float x) noexcept
 float EnvelopeFollower::processStereo (float left, float right) noexcept
 {
     return process (std::max (std::abs (left), std::abs (right)));
+}
+
+void EnvelopeFollower::processBlock (const float* input, float* out, int numSamples) noexcept
+{
+    if (inputGainRamp.isSmoothing() || attackRamp.isSmoothing() || releaseRamp.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = process (input[i]);
+        return;
+    }
+
+    // Settled ramps return their targets; each factor is the exp that process would take for it.
+    window.processBlock (inputGainRamp.getTargetValue(), input, out, numSamples);
+
+    const float rise = std::max (attackRamp.getTargetValue(), 1.0f);
+    const float fall = std::max (releaseRamp.getTargetValue(), 1.0f);
+    for (auto [factor, n] : { std::pair { &riseFactor, rise }, std::pair { &fallFactor, fall } })
+        if (n != factor->samples)
+        {
+            factor->samples = n;
+            factor->coefficient = std::exp (-1.0f / n);
+        }
+
+    const float riseStep = 1.0f - riseFactor.coefficient, fallStep = 1.0f - fallFactor.coefficient;
+    float e = envelope;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float rms = out[i];
+        e += (rms > e ? riseStep : fallStep) * (rms - e);
+        out[i] = e;
+    }
+    envelope = e;
 }
 
 float EnvelopeFollower::samplesFor (float units) const noexcept

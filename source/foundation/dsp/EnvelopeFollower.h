@@ -26,6 +26,10 @@ public:
             below 0.0001 in magnitude. */
         float process (float x) noexcept;
 
+        /** process on each of numSamples inputs, each scaled by gain first, with the window's
+            state in locals; out may be the same array as input. */
+        void processBlock (float gain, const float* input, float* out, int numSamples) noexcept;
+
     private:
         int length = 0;
         int silentCount = 0;
@@ -61,6 +65,11 @@ public:
 
     /** The envelope of the larger magnitude of the two channels. */
     float processStereo (float left, float right) noexcept;
+
+    /** process on each of numSamples inputs, as many calls of it would; out may be the same
+        array as input. While no ramp moves, the window and the smoother run as separate passes
+        with their state in locals. */
+    void processBlock (const float* input, float* out, int numSamples) noexcept;
 
 private:
     float samplesFor (float units) const noexcept;

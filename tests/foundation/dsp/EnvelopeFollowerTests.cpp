@@ -316,3 +316,51 @@ TEST (EnvelopeResponse, EqualsTheStraightforwardFormBitForBit)
         ASSERT_EQ (follower.process (x), envelope) << "sample " << i;
     }
 }
+
+// The block form runs the window and the smoother as separate passes while no ramp moves; it
+// must give what process gives sample by sample, across the window emptying twice, a NaN,
+// a huge sample, the running sum's turns and a settings change whose ramps span several blocks.
+TEST (EnvelopeResponse, BlockFormEqualsProcessOnEverySample)
+{
+    const auto seed = korva::test::testSeed();
+    auto input = korva::test::seededNoise (20000, seed, 0.5f);
+    std::fill (input.begin() + 4000, input.begin() + 6000, 0.0f);
+    for (size_t n = 6000; n < 6010; ++n)
+        input[n] *= 0.0001f;
+    input[6010] = std::numeric_limits<float>::quiet_NaN();
+    input[9000] = 1.0e20f;
+    for (size_t n = 12000; n < 13000; ++n)
+        input[n] *= 0.001f; // some samples above the quiet level, most below
+    for (size_t n = 13500; n < 15000; ++n)
+        input[n] *= 0.0001f; // a second emptying, right after loud samples
+
+    for (const auto& sizes : { std::vector<int> { 512 }, std::vector<int> { 1, 7, 64, 1000, 3 }, std::vector<int> { 2400 }, std::vector<int> { 20000 } })
+    {
+        auto perSample = settledFollower (48000.0, 0.0f, 20.0f, -9.0f);
+        auto block = settledFollower (48000.0, 0.0f, 20.0f, -9.0f);
+        auto output = input;
+        bool changed = false;
+        size_t start = 0;
+        for (size_t b = 0; start < input.size(); ++b)
+        {
+            if (! changed && start >= 8000)
+            {
+                for (auto* f : { &perSample, &block })
+                {
+                    f->setAttack (10.0f);
+                    f->setRelease (3.0f);
+                    f->setInputGainDecibels (-3.0f);
+                }
+                changed = true;
+            }
+            const auto n = std::min ((size_t) sizes[b % sizes.size()], input.size() - start);
+            block.processBlock (output.data() + start, output.data() + start, (int) n);
+            for (size_t i = start; i < start + n; ++i)
+            {
+                const float expected = perSample.process (input[i]);
+                ASSERT_EQ (output[i], expected) << "sample " << i << ", first block size " << sizes.front();
+            }
+            start += n;
+        }
+    }
+}
