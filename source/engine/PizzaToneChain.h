@@ -45,52 +45,61 @@ public:
     /** Sample by sample, both channels in one register per section. */
     void processInSeries (float* left, float* right, int numSamples) noexcept
     {
-        using Vostrel::DoublePair, Vostrel::FloatPair;
-        Vostrel::StereoBiquad<double> hp (highPass), ls (shelf);
-        Vostrel::StereoBiquad<float> lp0 (lowPasses[0]), lp1 (lowPasses[1]), lp2 (lowPasses[2]);
-        Vostrel::StereoBiquad<float> pk0 (peaks[0]), pk1 (peaks[1]), pk2 (peaks[2]), pk3 (peaks[3]);
+        Sections sections (*this);
         for (int i = 0; i < numSamples; ++i)
-        {
-            auto x = hp.process (DoublePair::widen (FloatPair::load (left + i, right + i))).narrow();
-            x = lp2.process (lp1.process (lp0.process (x)));
-            x = ls.process (DoublePair::widen (x)).narrow();
-            x = pk3.process (pk2.process (pk1.process (pk0.process (x))));
-            x.store (left + i, right + i);
-        }
-        hp.storeState (highPass);
-        ls.storeState (shelf);
-        lp0.storeState (lowPasses[0]);
-        lp1.storeState (lowPasses[1]);
-        lp2.storeState (lowPasses[2]);
-        pk0.storeState (peaks[0]);
-        pk1.storeState (peaks[1]);
-        pk2.storeState (peaks[2]);
-        pk3.storeState (peaks[3]);
+            sections.run (0, numSections - 1, Vostrel::FloatPair::load (left + i, right + i)).store (left + i, right + i);
+        sections.storeState (*this);
     }
 
 private:
     static constexpr int numSections = 9;
 
-    /** Section k (0 high-pass, 1 to 3 low-passes, 4 shelf, 5 to 8 peaks) on one sample of one
-        channel, through the filter itself. */
-    float runSection (int k, float x, int channel) noexcept
+    /** Copies of the nine sections with both channels in one register each: section k is the
+        high-pass (0), low-passes 0 to 2 (1 to 3), the shelf (4) or peaks 0 to 3 (5 to 8). */
+    struct Sections
     {
-        if (k == 0)
-            return (float) highPass.processSample ((double) x, channel);
-        if (k < 4)
-            return lowPasses[(size_t) (k - 1)].processSample (x, channel);
-        if (k == 4)
-            return (float) shelf.processSample ((double) x, channel);
-        return peaks[(size_t) (k - 5)].processSample (x, channel);
-    }
+        explicit Sections (const PizzaToneChain& chain) noexcept
+            : hp (chain.highPass),
+              lp { Vostrel::StereoBiquad<float> (chain.lowPasses[0]), Vostrel::StereoBiquad<float> (chain.lowPasses[1]),
+                   Vostrel::StereoBiquad<float> (chain.lowPasses[2]) },
+              ls (chain.shelf),
+              pk { Vostrel::StereoBiquad<float> (chain.peaks[0]), Vostrel::StereoBiquad<float> (chain.peaks[1]),
+                   Vostrel::StereoBiquad<float> (chain.peaks[2]), Vostrel::StereoBiquad<float> (chain.peaks[3]) }
+        {}
 
-    /** Sections first..last on one sample of one channel. */
-    float runSections (int first, int last, float x, int channel) noexcept
-    {
-        for (int k = first; k <= last; ++k)
-            x = runSection (k, x, channel);
-        return x;
-    }
+        /** Sections first..last on one frame. */
+        Vostrel::FloatPair run (int first, int last, Vostrel::FloatPair x) noexcept
+        {
+            using Vostrel::DoublePair;
+            for (int k = first; k <= last; ++k)
+            {
+                if (k == 0)
+                    x = hp.process (DoublePair::widen (x)).narrow();
+                else if (k < 4)
+                    x = lp[(size_t) (k - 1)].process (x);
+                else if (k == 4)
+                    x = ls.process (DoublePair::widen (x)).narrow();
+                else
+                    x = pk[(size_t) (k - 5)].process (x);
+            }
+            return x;
+        }
+
+        void storeState (PizzaToneChain& chain) const noexcept
+        {
+            hp.storeState (chain.highPass);
+            for (size_t i = 0; i < lp.size(); ++i)
+                lp[i].storeState (chain.lowPasses[i]);
+            ls.storeState (chain.shelf);
+            for (size_t i = 0; i < pk.size(); ++i)
+                pk[i].storeState (chain.peaks[i]);
+        }
+
+        Vostrel::StereoBiquad<double> hp;
+        std::array<Vostrel::StereoBiquad<float>, 3> lp;
+        Vostrel::StereoBiquad<double> ls;
+        std::array<Vostrel::StereoBiquad<float>, 4> pk;
+    };
 
 #if VOSTREL_STEREO_PAIR_SSE2
     /** One section's coefficients and state in one register: a double section's two channels, or
@@ -173,13 +182,16 @@ private:
     void processWavefront (float* left, float* right, int n) noexcept
     {
         constexpr int last = numSections - 1;
-        float* samples[2] { left, right };
+        using Vostrel::FloatPair;
 
-        // carry[k][c]: what section k - 1 gave for the sample section k takes next.
-        alignas (16) float carry[numSections][2] {};
-        for (int j = 0; j < last; ++j)
-            for (int c = 0; c < 2; ++c)
-                carry[last - j][c] = runSections (0, last - 1 - j, samples[c][j], c);
+        // carry[k]: what section k - 1 gave for the frame section k takes next.
+        FloatPair carry[numSections] {};
+        {
+            Sections sections (*this);
+            for (int j = 0; j < last; ++j)
+                carry[last - j] = sections.run (0, last - 1 - j, FloatPair::load (left + j, right + j));
+            sections.storeState (*this);
+        }
 
         // Registers: the high-pass, low-passes 0 and 1, low-pass 2 with peak 0, the shelf,
         // peaks 1 and 2, and peak 3 alone.
@@ -189,14 +201,11 @@ private:
         auto f2 = loadFloats (peaks[1], &peaks[2]);
         auto f3 = loadFloats (peaks[3], nullptr);
 
-        const auto pairOf = [&carry] (int k) {
-            return _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (carry[k]));
-        };
-        __m128 x0 = _mm_movelh_ps (pairOf (1), pairOf (2));
-        __m128 x1 = _mm_movelh_ps (pairOf (3), pairOf (5));
-        __m128d xs = _mm_cvtps_pd (pairOf (4));
-        __m128 x2 = _mm_movelh_ps (pairOf (6), pairOf (7));
-        __m128 x3 = _mm_movelh_ps (pairOf (8), _mm_setzero_ps());
+        __m128 x0 = _mm_movelh_ps (carry[1].v, carry[2].v);
+        __m128 x1 = _mm_movelh_ps (carry[3].v, carry[5].v);
+        __m128d xs = _mm_cvtps_pd (carry[4].v);
+        __m128 x2 = _mm_movelh_ps (carry[6].v, carry[7].v);
+        __m128 x3 = _mm_movelh_ps (carry[8].v, _mm_setzero_ps());
 
         for (int t = last; t < n; ++t)
         {
@@ -226,20 +235,20 @@ private:
         storeFloats (f2, peaks[1], &peaks[2]);
         storeFloats (f3, peaks[3], nullptr);
 
-        const auto storePair = [&carry] (int k, __m128 v) { _mm_storel_pi (reinterpret_cast<__m64*> (carry[k]), v); };
-        storePair (1, x0);
-        storePair (2, _mm_movehl_ps (x0, x0));
-        storePair (3, x1);
-        storePair (5, _mm_movehl_ps (x1, x1));
-        storePair (4, _mm_cvtpd_ps (xs));
-        storePair (6, x2);
-        storePair (7, _mm_movehl_ps (x2, x2));
-        storePair (8, x3);
+        carry[1] = { x0 };
+        carry[2] = { _mm_movehl_ps (x0, x0) };
+        carry[3] = { x1 };
+        carry[5] = { _mm_movehl_ps (x1, x1) };
+        carry[4] = { _mm_cvtpd_ps (xs) };
+        carry[6] = { x2 };
+        carry[7] = { _mm_movehl_ps (x2, x2) };
+        carry[8] = { x3 };
 
-        // Sample n - k still has sections k..8 to go.
+        // Frame n - k still has sections k..8 to go.
+        Sections sections (*this);
         for (int k = last; k >= 1; --k)
-            for (int c = 0; c < 2; ++c)
-                samples[c][n - k] = runSections (k, last, carry[k][c], c);
+            sections.run (k, last, carry[k]).store (left + n - k, right + n - k);
+        sections.storeState (*this);
     }
 #endif
 
