@@ -1,7 +1,8 @@
 #include "engine/PizzaAlgorithm.h"
 
-#include "foundation/dsp/NyquistGuard.h"
+#include "engine/PizzaToneChain.h"
 #include "foundation/dsp/Decibels.h"
+#include "foundation/dsp/NyquistGuard.h"
 #include "foundation/dsp/StereoBiquad.h"
 
 #include <algorithm>
@@ -131,8 +132,7 @@ void PizzaAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const juce
         return;
     }
 
-    // A steady amount: the same steps stage by stage, the nine filters with both channels in one
-    // register each and their states in locals (the buffer writes could alias the members).
+    // A steady amount: the same steps stage by stage, the nine filters in registers.
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
 
@@ -157,27 +157,7 @@ void PizzaAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const juce
     if (a != lastFilterAmount)
         updateFilters (a);
 
-    using Vostrel::DoublePair, Vostrel::FloatPair;
-    Vostrel::StereoBiquad<double> hp (highPass), shelf (lowShelf);
-    Vostrel::StereoBiquad<float> lp0 (lowPasses[0]), lp1 (lowPasses[1]), lp2 (lowPasses[2]);
-    Vostrel::StereoBiquad<float> pk0 (peaks[0]), pk1 (peaks[1]), pk2 (peaks[2]), pk3 (peaks[3]);
-    for (int i = 0; i < n; ++i)
-    {
-        auto x = hp.process (DoublePair::widen (FloatPair::load (left + i, right + i))).narrow();
-        x = lp2.process (lp1.process (lp0.process (x)));
-        x = shelf.process (DoublePair::widen (x)).narrow();
-        x = pk3.process (pk2.process (pk1.process (pk0.process (x))));
-        x.store (left + i, right + i);
-    }
-    hp.storeState (highPass);
-    shelf.storeState (lowShelf);
-    lp0.storeState (lowPasses[0]);
-    lp1.storeState (lowPasses[1]);
-    lp2.storeState (lowPasses[2]);
-    pk0.storeState (peaks[0]);
-    pk1.storeState (peaks[1]);
-    pk2.storeState (peaks[2]);
-    pk3.storeState (peaks[3]);
+    PizzaToneChain (highPass, lowPasses, lowShelf, peaks).process (left, right, n);
 }
 
 void PizzaAlgorithm::Band::processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept

@@ -2,6 +2,7 @@
 #include "engine/PizzaAlgorithm.h"
 
 #include "AlgorithmDriver.h"
+#include "ReferenceForm.h"
 
 #include <memory>
 #include <string>
@@ -231,5 +232,29 @@ TEST_P (PizzaFastPath, EqualsTheReference)
     EXPECT_EQ (maxDifference (fast, reference), 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, PizzaFastPath, ::testing::Values (44100, 32000, 96000));
+INSTANTIATE_TEST_SUITE_P (Rates, PizzaFastPath, ::testing::Values (44100, 32000, 96000, 48000, 22050));
+
+class PizzaFastPathRuns : public ::testing::TestWithParam<FastPathRun>
+{
+};
+
+// The runs every algorithm's fast path is held to, and one at a low rate with blocks around the
+// tone chain's nine sections, where a steady block runs either sample by sample or as a wavefront.
+TEST_P (PizzaFastPathRuns, EqualsTheReference)
+{
+    expectFastPathEqualsReference<PizzaAlgorithm> (GetParam(), [] (int sampleRate) { return preparedPizza (sampleRate, 8); });
+}
+
+std::vector<FastPathRun> pizzaFastPathRuns()
+{
+    auto runs = fastPathRuns();
+    runs.push_back (FastPathRun { "22.05 kHz, blocks around nine",
+                                  22050,
+                                  { 9, 8, 10, 1, 511, 17 },
+                                  { { 0, 0.4f, 0.6f }, { 2500, 0.8f, 1.0f }, { 7000, 0.8f, 0.1f } },
+                                  12000 });
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P (PizzaAlgorithm, PizzaFastPathRuns, ::testing::ValuesIn (pizzaFastPathRuns()), fastPathRunName);
 } // namespace
