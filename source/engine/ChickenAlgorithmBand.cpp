@@ -114,12 +114,19 @@ float ChickenAlgorithm::Band::clip (float x) noexcept
 
 void ChickenAlgorithm::Band::compressCopy (const juce::AudioBuffer<float>& buffer, int numSamples, bool reference) noexcept
 {
+    if (! reference)
+    {
+        compressor.process (buffer.getReadPointer (0), buffer.getReadPointer (1), workBuffer.getWritePointer (0),
+                            workBuffer.getWritePointer (1), numSamples);
+        return;
+    }
+
     workBuffer.copyFrom (0, 0, buffer, 0, 0, numSamples);
     workBuffer.copyFrom (1, 0, buffer, 1, 0, numSamples);
     juce::dsp::AudioBlock<float> block (workBuffer);
     auto sub = block.getSubBlock (0, (size_t) numSamples);
     const juce::dsp::ProcessContextReplacing<float> context (sub);
-    reference ? compressor.processReference (context) : compressor.process (context);
+    compressor.processReference (context);
 }
 
 void ChickenAlgorithm::Band::updateSettings (float a) noexcept

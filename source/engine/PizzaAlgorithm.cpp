@@ -109,13 +109,13 @@ void PizzaAlgorithm::Band::updateFilters (float a) noexcept
     lastFilterAmount = a;
 }
 
-void PizzaAlgorithm::Band::compressCopy (const float* left, const float* right, int n, bool reference) noexcept
+void PizzaAlgorithm::Band::compressCopy (const float* left, const float* right, int n) noexcept
 {
     compressorBuffer.copyFrom (0, 0, left, n);
     compressorBuffer.copyFrom (1, 0, right, n);
     auto block = juce::dsp::AudioBlock<float> (compressorBuffer).getSubBlock (0, (size_t) n);
     const juce::dsp::ProcessContextReplacing<float> context (block);
-    reference ? compressor.processReference (context) : compressor.process (context);
+    compressor.processReference (context);
 }
 
 void PizzaAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
@@ -145,14 +145,8 @@ void PizzaAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const juce
         right[i] = clip (right[i] * pre, a) * post;
     }
 
-    compressCopy (left, right, n, false);
-    const float* compressedLeft = compressorBuffer.getReadPointer (0);
-    const float* compressedRight = compressorBuffer.getReadPointer (1);
-    for (int i = 0; i < n; ++i)
-    {
-        left[i] = (1.0f - a) * left[i] + a * compressedLeft[i];
-        right[i] = (1.0f - a) * right[i] + a * compressedRight[i];
-    }
+    // The compressed copy mixed back in by the amount, without the copy.
+    compressor.processAndMix (left, right, n, a);
 
     if (a != lastFilterAmount)
         updateFilters (a);
@@ -178,7 +172,7 @@ void PizzaAlgorithm::Band::processReference (juce::AudioBuffer<float>& buffer, c
         right[i] = clip (right[i] * preGain, a) * postGain;
     }
 
-    compressCopy (left, right, n, true);
+    compressCopy (left, right, n);
 
     const float* compressedLeft = compressorBuffer.getReadPointer (0);
     const float* compressedRight = compressorBuffer.getReadPointer (1);

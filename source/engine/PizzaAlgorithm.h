@@ -43,7 +43,8 @@ public:
         static float clip (float x, float a) noexcept;
 
     private:
-        void compressCopy (const float* left, const float* right, int n, bool reference) noexcept;
+        /** A copy of both channels through the compressor's stage-by-stage form, for processReference. */
+        void compressCopy (const float* left, const float* right, int n) noexcept;
         void updateGains (float a) noexcept;
         void updateFilters (float a) noexcept;
 
