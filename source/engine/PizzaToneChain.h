@@ -102,83 +102,6 @@ private:
     };
 
 #if VOSTREL_STEREO_PAIR_SSE2
-    /** One section's coefficients and state in one register: a double section's two channels, or
-        two float sections' two channels each (lanes: first left, first right, second left, second
-        right). */
-    struct DoubleLanes
-    {
-        __m128d b0, b1, b2, a1, a2, s1, s2;
-    };
-
-    struct FloatLanes
-    {
-        __m128 b0, b1, b2, a1, a2, s1, s2;
-    };
-
-    static DoubleLanes loadDouble (const Vostrel::BiquadFilter<double>& f) noexcept
-    {
-        const auto s = f.getSnapshot();
-        return { _mm_set1_pd (s.b0),
-                 _mm_set1_pd (s.b1),
-                 _mm_set1_pd (s.b2),
-                 _mm_set1_pd (s.a1),
-                 _mm_set1_pd (s.a2),
-                 _mm_setr_pd (s.s1[0], s.s1[1]),
-                 _mm_setr_pd (s.s2[0], s.s2[1]) };
-    }
-
-    static FloatLanes loadFloats (const Vostrel::BiquadFilter<float>& f, const Vostrel::BiquadFilter<float>* g) noexcept
-    {
-        // Without a second section the upper lanes stay zero: zero coefficients, state and input.
-        const auto s = f.getSnapshot();
-        Vostrel::BiquadFilter<float>::Snapshot t {};
-        if (g != nullptr)
-            t = g->getSnapshot();
-        const auto two = [] (float x, float y) { return _mm_setr_ps (x, x, y, y); };
-        return { two (s.b0, t.b0),
-                 two (s.b1, t.b1),
-                 two (s.b2, t.b2),
-                 two (s.a1, t.a1),
-                 two (s.a2, t.a2),
-                 _mm_setr_ps (s.s1[0], s.s1[1], t.s1[0], t.s1[1]),
-                 _mm_setr_ps (s.s2[0], s.s2[1], t.s2[0], t.s2[1]) };
-    }
-
-    static void storeDouble (const DoubleLanes& v, Vostrel::BiquadFilter<double>& f) noexcept
-    {
-        alignas (16) double s1[2], s2[2];
-        _mm_store_pd (s1, v.s1);
-        _mm_store_pd (s2, v.s2);
-        f.setState (s1[0], s1[1], s2[0], s2[1]);
-    }
-
-    static void storeFloats (const FloatLanes& v, Vostrel::BiquadFilter<float>& f, Vostrel::BiquadFilter<float>* g) noexcept
-    {
-        alignas (16) float s1[4], s2[4];
-        _mm_store_ps (s1, v.s1);
-        _mm_store_ps (s2, v.s2);
-        f.setState (s1[0], s1[1], s2[0], s2[1]);
-        if (g != nullptr)
-            g->setState (s1[2], s1[3], s2[2], s2[3]);
-    }
-
-    /** The recursion of processSample on every lane; returns y. */
-    static __m128d step (DoubleLanes& v, __m128d x) noexcept
-    {
-        const __m128d y = _mm_add_pd (_mm_mul_pd (v.b0, x), v.s1);
-        v.s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (v.b1, x), _mm_mul_pd (v.a1, y)), v.s2);
-        v.s2 = _mm_sub_pd (_mm_mul_pd (v.b2, x), _mm_mul_pd (v.a2, y));
-        return y;
-    }
-
-    static __m128 step (FloatLanes& v, __m128 x) noexcept
-    {
-        const __m128 y = _mm_add_ps (_mm_mul_ps (v.b0, x), v.s1);
-        v.s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (v.b1, x), _mm_mul_ps (v.a1, y)), v.s2);
-        v.s2 = _mm_sub_ps (_mm_mul_ps (v.b2, x), _mm_mul_ps (v.a2, y));
-        return y;
-    }
-
     void processWavefront (float* left, float* right, int n) noexcept
     {
         constexpr int last = numSections - 1;
@@ -195,11 +118,11 @@ private:
 
         // Registers: the high-pass, low-passes 0 and 1, low-pass 2 with peak 0, the shelf,
         // peaks 1 and 2, and peak 3 alone.
-        auto hp = loadDouble (highPass), ls = loadDouble (shelf);
-        auto f0 = loadFloats (lowPasses[0], &lowPasses[1]);
-        auto f1 = loadFloats (lowPasses[2], &peaks[0]);
-        auto f2 = loadFloats (peaks[1], &peaks[2]);
-        auto f3 = loadFloats (peaks[3], nullptr);
+        Vostrel::StereoBiquad<double> hp (highPass), ls (shelf);
+        Vostrel::BiquadSectionPair f0 (lowPasses[0], &lowPasses[1]);
+        Vostrel::BiquadSectionPair f1 (lowPasses[2], &peaks[0]);
+        Vostrel::BiquadSectionPair f2 (peaks[1], &peaks[2]);
+        Vostrel::BiquadSectionPair f3 (peaks[3], nullptr);
 
         __m128 x0 = _mm_movelh_ps (carry[1].v, carry[2].v);
         __m128 x1 = _mm_movelh_ps (carry[3].v, carry[5].v);
@@ -210,12 +133,12 @@ private:
         for (int t = last; t < n; ++t)
         {
             const __m128d xh = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (left + t), _mm_load_ss (right + t)));
-            const __m128 yh = _mm_cvtpd_ps (step (hp, xh));
-            const __m128 y0 = step (f0, x0);
-            const __m128 y1 = step (f1, x1);
-            const __m128 ys = _mm_cvtpd_ps (step (ls, xs));
-            const __m128 y2 = step (f2, x2);
-            const __m128 y3 = step (f3, x3);
+            const __m128 yh = _mm_cvtpd_ps (hp.process ({ xh }).v);
+            const __m128 y0 = f0.process (x0);
+            const __m128 y1 = f1.process (x1);
+            const __m128 ys = _mm_cvtpd_ps (ls.process ({ xs }).v);
+            const __m128 y2 = f2.process (x2);
+            const __m128 y3 = f3.process (x3);
 
             _mm_store_ss (left + t - last, y3);
             _mm_store_ss (right + t - last, _mm_shuffle_ps (y3, y3, _MM_SHUFFLE (1, 1, 1, 1)));
@@ -228,12 +151,12 @@ private:
             x3 = _mm_movehl_ps (_mm_setzero_ps(), y2);
         }
 
-        storeDouble (hp, highPass);
-        storeDouble (ls, shelf);
-        storeFloats (f0, lowPasses[0], &lowPasses[1]);
-        storeFloats (f1, lowPasses[2], &peaks[0]);
-        storeFloats (f2, peaks[1], &peaks[2]);
-        storeFloats (f3, peaks[3], nullptr);
+        hp.storeState (highPass);
+        ls.storeState (shelf);
+        f0.storeState (lowPasses[0], &lowPasses[1]);
+        f1.storeState (lowPasses[2], &peaks[0]);
+        f2.storeState (peaks[1], &peaks[2]);
+        f3.storeState (peaks[3], nullptr);
 
         carry[1] = { x0 };
         carry[2] = { _mm_movehl_ps (x0, x0) };
