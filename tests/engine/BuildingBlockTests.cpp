@@ -10,6 +10,7 @@
 
 #include "EngineTestSupport.h"
 #include "support/AllocationCounter.h"
+#include "support/TestNames.h"
 
 #include <memory>
 
@@ -125,11 +126,7 @@ TEST_P (BuildingBlock, AllocatesNothingWhileProcessing)
 
 INSTANTIATE_TEST_SUITE_P (Engine, BuildingBlock, ::testing::Range<size_t> (0, 5),
                           [] (const auto& testInfo) {
-                              std::string name = cases()[testInfo.param].name;
-                              for (auto& ch : name)
-                                  if (! std::isalnum ((unsigned char) ch))
-                                      ch = '_';
-                              return name;
+                              return testNameOf (cases()[testInfo.param].name);
                           });
 
 /** A unit run through process or through its straightforward processReference, with settings
@@ -274,10 +271,6 @@ TEST_P (BuildingBlockFastPath, EqualsTheStraightforwardFormBitForBit)
 
 INSTANTIATE_TEST_SUITE_P (Engine, BuildingBlockFastPath, ::testing::Range<size_t> (0, 6),
                           [] (const auto& testInfo) {
-                              std::string name = fastPathCases()[testInfo.param].name;
-                              for (auto& ch : name)
-                                  if (! std::isalnum ((unsigned char) ch))
-                                      ch = '_';
-                              return name;
+                              return testNameOf (fastPathCases()[testInfo.param].name);
                           });
 } // namespace

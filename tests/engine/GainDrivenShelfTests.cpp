@@ -4,6 +4,7 @@
 #include "engine/GainDrivenShelf.h"
 
 #include "EngineTestSupport.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -127,17 +128,11 @@ TEST_P (GainDrivenShelfRun, EqualsSettingTheFilterSampleBySample)
     EXPECT_EQ (fastGain, referenceGain);
 }
 
-INSTANTIATE_TEST_SUITE_P (Patterns, GainDrivenShelfRun,
-                          ::testing::Values (GainPattern { "new gain every sample, 512", { 512 }, 1, false },
-                                             GainPattern {
-                                                 "new gain every sample, odd blocks", { 1, 3, 64, 65, 130, 7 }, 1, false },
-                                             GainPattern { "gain held for 5, odd blocks", { 77, 2, 300 }, 5, false },
-                                             GainPattern { "gain back at its start value", { 512, 100 }, 1000, true }),
-                          [] (const ::testing::TestParamInfo<GainPattern>& testInfo) {
-                              std::string name = testInfo.param.name;
-                              for (auto& ch : name)
-                                  if (! std::isalnum ((unsigned char) ch))
-                                      ch = '_';
-                              return name;
-                          });
+INSTANTIATE_TEST_SUITE_P (
+    Patterns, GainDrivenShelfRun,
+    ::testing::Values (GainPattern { "new gain every sample, 512", { 512 }, 1, false },
+                       GainPattern { "new gain every sample, odd blocks", { 1, 3, 64, 65, 130, 7 }, 1, false },
+                       GainPattern { "gain held for 5, odd blocks", { 77, 2, 300 }, 5, false },
+                       GainPattern { "gain back at its start value", { 512, 100 }, 1000, true }),
+    [] (const ::testing::TestParamInfo<GainPattern>& testInfo) { return testNameOf (testInfo.param.name); });
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "engine/Lfo.h"
 #include "engine/LfoLanes.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -567,11 +568,7 @@ INSTANTIATE_TEST_SUITE_P (
         BlockCase { "falling ramp", 3, BlockMode::ownPhase, [] (Lfo&) {}, noChange },
         BlockCase { "no shape, wander only", 0, BlockMode::ownPhase, [] (Lfo& l) { l.setWander (100.0f, true); }, noChange }),
     [] (const auto& testInfo) {
-        std::string name = testInfo.param.name;
-        for (auto& ch : name)
-            if (! std::isalnum ((unsigned char) ch))
-                ch = '_';
-        return name;
+        return testNameOf (testInfo.param.name);
     });
 } // namespace
 
@@ -700,10 +697,6 @@ INSTANTIATE_TEST_SUITE_P (
                                    l.setWander (0.0f, false);
                            } } } }),
     [] (const auto& testInfo) {
-        std::string name = testInfo.param.name;
-        for (auto& ch : name)
-            if (! std::isalnum ((unsigned char) ch))
-                ch = '_';
-        return name;
+        return testNameOf (testInfo.param.name);
     });
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/ModulatedFilterUnit.h"
 
 #include "EngineTestSupport.h"
+#include "support/TestNames.h"
 
 #include <cmath>
 #include <complex>
@@ -388,10 +389,6 @@ INSTANTIATE_TEST_SUITE_P (
         FastPathCase { "full hold rate", 96000, [] (ModulatedFilterUnit& u) { u.setHoldRate (96000.0f, true); u.setBlend (0.0f, true); },
                        [] (ModulatedFilterUnit&, int) {} }),
     [] (const auto& testInfo) {
-        std::string name = testInfo.param.name;
-        for (auto& ch : name)
-            if (! std::isalnum ((unsigned char) ch))
-                ch = '_';
-        return name;
+        return testNameOf (testInfo.param.name);
     });
 } // namespace

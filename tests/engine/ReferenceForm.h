@@ -4,10 +4,10 @@
 // setters, and processReference in place of process.
 
 #include "AlgorithmDriver.h"
+#include "support/TestNames.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,11 +42,7 @@ inline void PrintTo (const FastPathRun& run, std::ostream* os)
 
 inline std::string fastPathRunName (const ::testing::TestParamInfo<FastPathRun>& testInfo)
 {
-    std::string name = testInfo.param.name;
-    for (auto& ch : name)
-        if (! std::isalnum ((unsigned char) ch))
-            ch = '_';
-    return name;
+    return testNameOf (testInfo.param.name);
 }
 
 /** The runs every algorithm's fast path is checked on: steady stretches, amount and depth ramps,
