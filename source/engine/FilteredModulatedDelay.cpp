@@ -131,7 +131,6 @@ void FilteredModulatedDelay::process (juce::AudioBuffer<float>& buffer) noexcept
         lfoLeft.getNextValuesAt (1, phases, sweepLeft, m);
         lfoRight.getNextValuesAt (1, phases, sweepRight, m);
 
-        auto lineLeft = delayLeft.cursor(), lineRight = delayRight.cursor();
         float* l = left + start;
         float* r = right + start;
 
@@ -163,28 +162,29 @@ void FilteredModulatedDelay::process (juce::AudioBuffer<float>& buffer) noexcept
             }
             lowPass.storeState (wetLowPass);
             shelf.storeState (highShelf);
-            lineLeft = lines.first;
-            lineRight = lines.first;
+            // Both lines moved on together.
+            delayLeft.take (lines.first);
+            delayRight.take (lines.first);
+            continue;
         }
-        else
+
+        auto lineLeft = delayLeft.cursor(), lineRight = delayRight.cursor();
+        for (int i = 0; i < m; ++i)
         {
-            for (int i = 0; i < m; ++i)
-            {
-                const float h = mix.getNextValue();
-                if (h != lastMix)
-                    setShelf (h);
-                lastMix = h;
+            const float h = mix.getNextValue();
+            if (h != lastMix)
+                setShelf (h);
+            lastMix = h;
 
-                const float xL = l[i];
-                lineLeft.push (xL);
-                const float wetL = wetGain * lineLeft.pop (delayFor (sweepLeft[i]));
-                l[i] = highShelf.processSample (xL + h * wetLowPass.processSample (wetL, 0), 0);
+            const float xL = l[i];
+            lineLeft.push (xL);
+            const float wetL = wetGain * lineLeft.pop (delayFor (sweepLeft[i]));
+            l[i] = highShelf.processSample (xL + h * wetLowPass.processSample (wetL, 0), 0);
 
-                const float xR = r[i];
-                lineRight.push (xR);
-                const float wetR = wetGain * -lineRight.pop (delayFor (sweepRight[i]));
-                r[i] = highShelf.processSample (xR + h * wetLowPass.processSample (wetR, 1), 1);
-            }
+            const float xR = r[i];
+            lineRight.push (xR);
+            const float wetR = wetGain * -lineRight.pop (delayFor (sweepRight[i]));
+            r[i] = highShelf.processSample (xR + h * wetLowPass.processSample (wetR, 1), 1);
         }
 
         delayLeft.take (lineLeft);
