@@ -34,11 +34,24 @@ vendor=$(echo "$info" | sed -n 's/^  "manufacturer": "\(.*\)",$/\1/p')
 [ -n "$name" ] && [ -n "$vendor" ] || fail "korva-host cannot read the bundle's name and maker"
 echo "== $name ($vendor)"
 
+# A crash leaves a core file in the run's folder where the machine writes cores there; its
+# crashing thread's stack says whose code it died in.
+report_crash() {
+    local core
+    core=$(ls "$work"/core* 2> /dev/null | head -1) || true
+    if [ -n "$core" ] && command -v gdb > /dev/null; then
+        echo "-- stack of the crashing thread:" >&2
+        gdb -q -batch -ex "bt 30" /usr/lib/ardour7/luasession "$core" 2>&1 | grep -E '^#' | awk '!seen[$0]++' >&2 || true
+    fi
+    rm -f "$work"/core*
+}
+
 ardour() {
-    local phase=$1 log=$work/$1.log
+    local phase=$1 attempt=${2:-1} log=$work/$1.log
     local status=0
-    KORVA_SESSION_DIR=$work/session KORVA_PLUGIN_NAME=$name KORVA_PHASE=$phase KORVA_VALUE=0.5 \
-        KORVA_EXPORT_DIR=$work/export timeout -k 5 "$limit" ardour7-lua "$here/session-check.lua" > "$log" 2>&1 \
+    (cd "$work" && { ulimit -c unlimited 2> /dev/null || true; }
+     KORVA_SESSION_DIR=$work/session KORVA_PLUGIN_NAME=$name KORVA_PHASE=$phase KORVA_VALUE=0.5 \
+         KORVA_EXPORT_DIR=$work/export exec timeout -k 5 "$limit" ardour7-lua "$here/session-check.lua") > "$log" 2>&1 \
         || status=$?
     grep -E '^[a-z]+\|' "$log" || true
     [ $status -ne 124 ] && [ $status -ne 137 ] || { cat "$log" >&2; fail "Ardour's $phase did not finish within $limit s"; }
@@ -47,9 +60,20 @@ ardour() {
         # Ardour 7.3 itself sometimes crashes while it closes a session it exported from (in its
         # export channel teardown); the export is complete by then.
         echo "WARNING: Ardour ended with exit code $status while closing the session after its export"
+        rm -f "$work"/core*
         return 0
     fi
-    [ $status -eq 0 ] || { cat "$log" >&2; fail "Ardour's $phase ended with exit code $status"; }
+    if [ $status -gt 128 ] && [ "$phase" = export ] && [ "$attempt" -eq 1 ]; then
+        # The same teardown can also fall while the export is still running (about one run in a
+        # few hundred). A fault of ours would come back on a second export of the same session.
+        cat "$log" >&2
+        report_crash
+        echo "WARNING: Ardour crashed (exit code $status) during its export; exporting once more"
+        rm -f "$work"/export/*
+        ardour export 2
+        return
+    fi
+    [ $status -eq 0 ] || { cat "$log" >&2; report_crash; fail "Ardour's $phase ended with exit code $status"; }
 }
 
 value() { awk -F'|' -v k="$2" -v n="$3" '$1 == k && $2 == n { print $3 }' "$work/$1.lines"; }
