@@ -7,10 +7,8 @@ add_library(korva_juce STATIC)
 
 target_link_libraries(korva_juce
     PRIVATE
-        juce::juce_audio_utils
         juce::juce_audio_processors
         juce::juce_audio_formats
-        juce::juce_audio_devices
         juce::juce_dsp
         juce::juce_gui_extra
         juce::juce_gui_basics
