@@ -97,12 +97,18 @@ void GlidingOutputChain::processSample (float& left, float& right) noexcept
     lowPass.processSample (r, 1);
     l = peak.processSample (l, 0);
     r = peak.processSample (r, 1);
-    l = (float) highPass1.processSample ((double) l, 0);
-    l = (float) highPass2.processSample ((double) l, 0);
-    r = (float) highPass1.processSample ((double) r, 1);
-    r = (float) highPass2.processSample ((double) r, 1);
-    left = l;
-    right = r;
+
+    // Both channels through the double high-pass in one register, rounded to float between the
+    // sections as processSample rounds them. Written per channel, GCC 12's vectoriser paired the
+    // two channels in optimised builds and fed the second section of the right channel its
+    // unrounded input, so a mono input left the two outputs a bit apart while the ramps moved.
+    using Vostrel::DoublePair, Vostrel::FloatPair;
+    Vostrel::StereoBiquad<double> highPassSection1 (highPass1), highPassSection2 (highPass2);
+    const auto h1 = highPassSection1.process (DoublePair::widen (FloatPair::load (&l, &r))).narrow();
+    const auto h2 = highPassSection2.process (DoublePair::widen (h1)).narrow();
+    highPassSection1.storeState (highPass1);
+    highPassSection2.storeState (highPass2);
+    h2.store (&left, &right);
 }
 
 bool GlidingOutputChain::glides() const noexcept
