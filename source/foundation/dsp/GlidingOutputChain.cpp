@@ -95,20 +95,13 @@ void GlidingOutputChain::processSample (float& left, float& right) noexcept
     float l = left, r = right;
     lowPass.processSample (l, 0);
     lowPass.processSample (r, 1);
-    l = peak.processSample (l, 0);
-    r = peak.processSample (r, 1);
 
-    // Both channels through the double high-pass in one register, rounded to float between the
-    // sections as processSample rounds them. Written per channel, GCC 12's vectoriser paired the
-    // two channels in optimised builds and fed the second section of the right channel its
-    // unrounded input, so a mono input left the two outputs a bit apart while the ramps moved.
-    using Vostrel::DoublePair, Vostrel::FloatPair;
-    Vostrel::StereoBiquad<double> highPassSection1 (highPass1), highPassSection2 (highPass2);
-    const auto h1 = highPassSection1.process (DoublePair::widen (FloatPair::load (&l, &r))).narrow();
-    const auto h2 = highPassSection2.process (DoublePair::widen (h1)).narrow();
-    highPassSection1.storeState (highPass1);
-    highPassSection2.storeState (highPass2);
-    h2.store (&left, &right);
+    // Peak and high-pass go through the block path's pair registers, whose explicit conversions
+    // round to float between the sections. Written per channel, GCC 12's vectoriser paired the two
+    // channels in optimised builds and fed the right channel's second section its unrounded input.
+    filterPeakAndHighPass (peak, highPass1, highPass2, &l, &r, 1);
+    left = l;
+    right = r;
 }
 
 bool GlidingOutputChain::glides() const noexcept

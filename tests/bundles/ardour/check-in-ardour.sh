@@ -64,8 +64,8 @@ ardour() {
         return 0
     fi
     if [ $status -gt 128 ] && [ "$phase" = export ] && [ "$attempt" -eq 1 ]; then
-        # The same teardown can also fall while the export is still running (about one run in a
-        # few hundred). A fault of ours would come back on a second export of the same session.
+        # Ardour can also crash while the export still runs (seen once in CI, never in 140 runs
+        # here). A fault of ours would come back on a second export of the same session.
         cat "$log" >&2
         report_crash
         echo "WARNING: Ardour crashed (exit code $status) during its export; exporting once more"
