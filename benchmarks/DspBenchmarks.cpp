@@ -34,8 +34,8 @@ const std::vector<float>& noise()
 void countSamples (benchmark::State& state, int samplesPerIteration)
 {
     state.SetItemsProcessed (state.iterations() * samplesPerIteration);
-    state.counters["ns_per_sample"] = benchmark::Counter (samplesPerIteration,
-                                                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter (samplesPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 //==============================================================================
@@ -189,10 +189,22 @@ void conversion (benchmark::State& state, bool toGain, Convert convert)
     countSamples (state, blockSize);
 }
 
-void fastDecibelsToGainTable (benchmark::State& state) { conversion (state, true, [] (float dB) { return fastDecibelsToGain (dB); }); }
-void decibelsToGainPow (benchmark::State& state) { conversion (state, true, [] (float dB) { return std::pow (10.0f, dB / 20.0f); }); }
-void fastGainToDecibelsTable (benchmark::State& state) { conversion (state, false, [] (float g) { return fastGainToDecibels (g); }); }
-void gainToDecibelsLog10 (benchmark::State& state) { conversion (state, false, [] (float g) { return 20.0f * std::log10 (g); }); }
+void fastDecibelsToGainTable (benchmark::State& state)
+{
+    conversion (state, true, [] (float dB) { return fastDecibelsToGain (dB); });
+}
+void decibelsToGainPow (benchmark::State& state)
+{
+    conversion (state, true, [] (float dB) { return std::pow (10.0f, dB / 20.0f); });
+}
+void fastGainToDecibelsTable (benchmark::State& state)
+{
+    conversion (state, false, [] (float g) { return fastGainToDecibels (g); });
+}
+void gainToDecibelsLog10 (benchmark::State& state)
+{
+    conversion (state, false, [] (float g) { return 20.0f * std::log10 (g); });
+}
 
 BENCHMARK (fastDecibelsToGainTable);
 BENCHMARK (decibelsToGainPow);

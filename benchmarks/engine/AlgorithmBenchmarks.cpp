@@ -20,7 +20,8 @@ void referenceBiquad (benchmark::State& state)
     std::vector<float> left (referenceBlock), right (referenceBlock);
     for (auto _ : state)
         runReference (filter, left, right, 1);
-    state.counters["ns_per_frame"] = benchmark::Counter (referenceBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter (referenceBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK (referenceBiquad);
@@ -57,9 +58,15 @@ void runAlgorithmInEngine (benchmark::State& state, bool decorrelated)
     timeBlocks (state, sampleRate, blockSize, runBlock);
 }
 
-void algorithmInEngine (benchmark::State& state) { runAlgorithmInEngine (state, false); }
+void algorithmInEngine (benchmark::State& state)
+{
+    runAlgorithmInEngine (state, false);
+}
 
-void algorithmInEngineStereo (benchmark::State& state) { runAlgorithmInEngine (state, true); }
+void algorithmInEngineStereo (benchmark::State& state)
+{
+    runAlgorithmInEngine (state, true);
+}
 
 void algorithmArguments (benchmark::internal::Benchmark* b)
 {
@@ -72,5 +79,7 @@ void algorithmArguments (benchmark::internal::Benchmark* b)
 
 BENCHMARK (algorithmInEngine)->Apply (algorithmArguments);
 
-BENCHMARK (algorithmInEngineStereo)->ArgNames ({ "algorithm", "rate", "block" })->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 48000 }, { 512 } });
+BENCHMARK (algorithmInEngineStereo)
+    ->ArgNames ({ "algorithm", "rate", "block" })
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 48000 }, { 512 } });
 } // namespace

@@ -46,11 +46,20 @@ void runAlgorithm (benchmark::State& state, float amount, float depth, bool ramp
 }
 
 template <typename Algorithm>
-void steadyAmount (benchmark::State& state) { runAlgorithm<Algorithm> (state, 0.7f, 0.0f, false); }
+void steadyAmount (benchmark::State& state)
+{
+    runAlgorithm<Algorithm> (state, 0.7f, 0.0f, false);
+}
 template <typename Algorithm>
-void steadyDepth (benchmark::State& state) { runAlgorithm<Algorithm> (state, 0.0f, 0.7f, false); }
+void steadyDepth (benchmark::State& state)
+{
+    runAlgorithm<Algorithm> (state, 0.0f, 0.7f, false);
+}
 template <typename Algorithm>
-void rampingAmount (benchmark::State& state) { runAlgorithm<Algorithm> (state, 0.0f, 0.0f, true); }
+void rampingAmount (benchmark::State& state)
+{
+    runAlgorithm<Algorithm> (state, 0.0f, 0.0f, true);
+}
 } // namespace
 
 BENCHMARK_TEMPLATE (steadyAmount, PizzaAlgorithm);

@@ -8,8 +8,14 @@
 
 namespace
 {
-void BM_PlovProcessMusic (benchmark::State& state) { korva::bench::processAtFullAmount<P> (state, false); }
-void BM_PlovProcessSilence (benchmark::State& state) { korva::bench::processAtFullAmount<P> (state, true); }
+void BM_PlovProcessMusic (benchmark::State& state)
+{
+    korva::bench::processAtFullAmount<P> (state, false);
+}
+void BM_PlovProcessSilence (benchmark::State& state)
+{
+    korva::bench::processAtFullAmount<P> (state, true);
+}
 } // namespace
 
 BENCHMARK (BM_PlovProcessMusic)->Apply ([] (auto* b) { korva::bench::rateBlockModeArguments (b, 3); });

@@ -70,7 +70,8 @@ void processBlocks (benchmark::State& state, double rate, int prepared, int host
 
     const auto frames = (double) state.iterations() * host;
     state.SetItemsProcessed ((int64_t) frames);
-    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // Seconds of audio per second of processing.
     state.counters["realtime_x"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
     if (frames > 0.0)

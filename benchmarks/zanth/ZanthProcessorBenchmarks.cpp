@@ -9,8 +9,14 @@
 
 namespace
 {
-void BM_ZanthProcessMusic (benchmark::State& state) { korva::bench::processAtFullAmount<P> (state, false); }
-void BM_ZanthProcessSilence (benchmark::State& state) { korva::bench::processAtFullAmount<P> (state, true); }
+void BM_ZanthProcessMusic (benchmark::State& state)
+{
+    korva::bench::processAtFullAmount<P> (state, false);
+}
+void BM_ZanthProcessSilence (benchmark::State& state)
+{
+    korva::bench::processAtFullAmount<P> (state, true);
+}
 } // namespace
 
 BENCHMARK (BM_ZanthProcessMusic)->Apply ([] (auto* b) { korva::bench::rateBlockModeArguments (b, P::numModes); });

@@ -27,8 +27,8 @@ struct LayoutFractions
 /** How the amount knob image turns with the amount. */
 enum class AmountKnobTurn
 {
-    halfTurnFromRest,   // 0 rad at amount 0 up to pi at amount 100
-    sweepIntoRest       // -sweepIntoRestAngle at amount 0 up to 0 rad at amount 100
+    halfTurnFromRest, // 0 rad at amount 0 up to pi at amount 100
+    sweepIntoRest // -sweepIntoRestAngle at amount 0 up to 0 rad at amount 100
 };
 
 /** The sweep of an AmountKnobTurn::sweepIntoRest knob, a little more than half a turn. */
@@ -89,10 +89,9 @@ constexpr std::array<LayoutFractions, numModeDots> fractions { lowerLeft, upperL
 /** The same hit areas in design units, where the artwork draws the dots: top-left corners of
     squares of hitSize. The fractions above are these divided by the canvas, as the editor lays
     out in fractions. */
-constexpr std::array<DesignPoint, numModeDots> designCorners {
-    DesignPoint { 162.5f, 1462.5f }, DesignPoint { 266.9f, 1210.6f }, DesignPoint { 525.0f, 1100.0f },
-    DesignPoint { 770.7f, 1210.6f }, DesignPoint { 875.0f, 1462.5f }
-};
+constexpr std::array<DesignPoint, numModeDots> designCorners { DesignPoint { 162.5f, 1462.5f }, DesignPoint { 266.9f, 1210.6f },
+                                                               DesignPoint { 525.0f, 1100.0f }, DesignPoint { 770.7f, 1210.6f },
+                                                               DesignPoint { 875.0f, 1462.5f } };
 constexpr float hitSize = 124.0f;
 } // namespace ModeDotPositions
 } // namespace KorvaMini

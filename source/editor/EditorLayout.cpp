@@ -27,16 +27,15 @@ juce::Rectangle<int> placeFraction (juce::Rectangle<int> localBounds, const Layo
     const auto w = (float) localBounds.getWidth();
     const auto h = (float) localBounds.getHeight();
     return { juce::roundToInt ((float) localBounds.getX() + w * fractions.x),
-             juce::roundToInt ((float) localBounds.getY() + h * fractions.y),
-             juce::roundToInt (w * fractions.width),
+             juce::roundToInt ((float) localBounds.getY() + h * fractions.y), juce::roundToInt (w * fractions.width),
              juce::roundToInt (h * fractions.height) };
 }
 
 juce::Rectangle<float> miniKnobRect (int width, int height, const DesignRect& designRect) noexcept
 {
     const auto scale = canvasScale (width, height);
-    return { 0.0f + scale.sx * designRect.x, 0.0f + scale.sy * designRect.y,
-             scale.sx * designRect.width, scale.sy * designRect.height };
+    return { 0.0f + scale.sx * designRect.x, 0.0f + scale.sy * designRect.y, scale.sx * designRect.width,
+             scale.sy * designRect.height };
 }
 
 juce::Rectangle<int> tooltipBounds (int width, int height, juce::Rectangle<int> knobBounds) noexcept
@@ -56,11 +55,11 @@ int videoAreaHeight (int height) noexcept
     return juce::roundToInt ((float) height * 0.5f);
 }
 
-juce::Rectangle<float> leftKnobRect (CanvasScale scale, DesignPoint centre, DesignPoint anchor,
-                                     int imageWidth, int imageHeight) noexcept
+juce::Rectangle<float> leftKnobRect (CanvasScale scale, DesignPoint centre, DesignPoint anchor, int imageWidth,
+                                     int imageHeight) noexcept
 {
-    return { scale.sx * (centre.x - anchor.x), scale.sy * (centre.y - anchor.y),
-             scale.sx * (float) imageWidth, scale.sy * (float) imageHeight };
+    return { scale.sx * (centre.x - anchor.x), scale.sy * (centre.y - anchor.y), scale.sx * (float) imageWidth,
+             scale.sy * (float) imageHeight };
 }
 
 float amountKnobAngle (AmountKnobTurn turn, double amount) noexcept
@@ -76,8 +75,8 @@ float amountKnobAngle (AmountKnobTurn turn, double amount) noexcept
     return juce::jlimit (0.0f, 1.0f, proportion) * 3.1415927f;
 }
 
-juce::AffineTransform amountKnobTransform (CanvasScale scale, DesignPoint centre, int imageWidth,
-                                           int imageHeight, float angle) noexcept
+juce::AffineTransform amountKnobTransform (CanvasScale scale, DesignPoint centre, int imageWidth, int imageHeight,
+                                           float angle) noexcept
 {
     const auto iw = (float) imageWidth;
     const auto ih = (float) imageHeight;

@@ -41,16 +41,16 @@ int videoAreaHeight (int height) noexcept;
 
 /** Where a left-knob position image of imageWidth x imageHeight pixels is drawn so that its
     anchor lands on the knob centre. */
-juce::Rectangle<float> leftKnobRect (CanvasScale scale, DesignPoint centre, DesignPoint anchor,
-                                     int imageWidth, int imageHeight) noexcept;
+juce::Rectangle<float> leftKnobRect (CanvasScale scale, DesignPoint centre, DesignPoint anchor, int imageWidth,
+                                     int imageHeight) noexcept;
 
 /** The amount knob's turn in radians (clockwise on screen) for a slider value of 0..100. */
 float amountKnobAngle (AmountKnobTurn turn, double amount) noexcept;
 
 /** Image coordinates of the amount knob to window coordinates: turned about the image centre,
     scaled like the canvas and centred on the knob centre. */
-juce::AffineTransform amountKnobTransform (CanvasScale scale, DesignPoint centre, int imageWidth,
-                                           int imageHeight, float angle) noexcept;
+juce::AffineTransform amountKnobTransform (CanvasScale scale, DesignPoint centre, int imageWidth, int imageHeight,
+                                           float angle) noexcept;
 
 /** The window point that amountKnobTransform takes the image centre to. */
 juce::Point<float> amountKnobCentre (CanvasScale scale, DesignPoint centre, int imageWidth, int imageHeight) noexcept;

@@ -4,12 +4,9 @@ namespace KorvaMini
 {
 LookAndFeel::~LookAndFeel() = default;
 
-void LookAndFeel::drawLinearSlider (juce::Graphics&, int, int, int, int, float, float, float,
-                                    juce::Slider::SliderStyle, juce::Slider&)
-{
-}
+void LookAndFeel::drawLinearSlider (juce::Graphics&, int, int, int, int, float, float, float, juce::Slider::SliderStyle,
+                                    juce::Slider&)
+{}
 
-void LookAndFeel::drawRotarySlider (juce::Graphics&, int, int, int, int, float, float, float, juce::Slider&)
-{
-}
+void LookAndFeel::drawRotarySlider (juce::Graphics&, int, int, int, int, float, float, float, juce::Slider&) {}
 } // namespace KorvaMini

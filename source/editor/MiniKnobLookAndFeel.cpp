@@ -26,9 +26,8 @@ MiniKnobLookAndFeel::Geometry MiniKnobLookAndFeel::geometryFor (juce::Rectangle<
     return geometry;
 }
 
-void MiniKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                            float sliderPos, float rotaryStartAngle, float rotaryEndAngle,
-                                            juce::Slider& slider)
+void MiniKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
     const juce::Graphics::ScopedSaveState savedState (g);
 
@@ -37,8 +36,8 @@ void MiniKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
     const auto& properties = slider.getProperties();
     if (properties.contains ("floatW") && properties.contains ("floatH"))
     {
-        g.addTransform (juce::AffineTransform::translation ((float) (double) properties["floatX"],
-                                                            (float) (double) properties["floatY"]));
+        g.addTransform (
+            juce::AffineTransform::translation ((float) (double) properties["floatX"], (float) (double) properties["floatY"]));
         area = { 0.0f, 0.0f, (float) (double) properties["floatW"], (float) (double) properties["floatH"] };
     }
 
@@ -59,8 +58,8 @@ void MiniKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
             continue;
 
         const auto t = 0.5235988f * (float) i - 1.5707964f;
-        g.fillEllipse (cx - rd + geometry.ringRadius * std::cos (t), cy - rd + geometry.ringRadius * std::sin (t),
-                       2.0f * rd, 2.0f * rd);
+        g.fillEllipse (cx - rd + geometry.ringRadius * std::cos (t), cy - rd + geometry.ringRadius * std::sin (t), 2.0f * rd,
+                       2.0f * rd);
     }
 
     g.fillEllipse (cx - geometry.bodyRadius, cy - geometry.bodyRadius, geometry.bodyDiameter, geometry.bodyDiameter);
@@ -69,7 +68,7 @@ void MiniKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
     indicator.startNewSubPath (cx, cy);
     indicator.lineTo (cx + geometry.indicatorLength * std::cos (angle), cy + geometry.indicatorLength * std::sin (angle));
     g.setColour (indicatorColour);
-    g.strokePath (indicator, juce::PathStrokeType (geometry.indicatorWidth, juce::PathStrokeType::curved,
-                                                   juce::PathStrokeType::rounded));
+    g.strokePath (indicator,
+                  juce::PathStrokeType (geometry.indicatorWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 } // namespace KorvaMini

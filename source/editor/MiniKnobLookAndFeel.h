@@ -14,8 +14,8 @@ public:
     MiniKnobLookAndFeel() = default;
     ~MiniKnobLookAndFeel() override;
 
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
-                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider&) override;
 
     /** Centre and lengths of a knob drawn into this area (single precision). */
     struct Geometry

@@ -67,8 +67,7 @@ juce::Image resampleByArea (const juce::Image& sourceImage, int destWidth, int d
     std::vector<float> row ((size_t) destWidth * 4), sum ((size_t) destWidth * 4);
     int rowInBuffer = -1;
     bool bufferedRowIsClear = true;
-    auto resampleRow = [&] (int k)
-    {
+    auto resampleRow = [&] (int k) {
         if (k == rowInBuffer)
             return;
         rowInBuffer = k;
@@ -118,8 +117,8 @@ juce::Image resampleByArea (const juce::Image& sourceImage, int destWidth, int d
         auto* target = out.getLinePointer (j);
         for (int i = 0; i < destWidth; ++i)
             for (int ch = 0; ch < 4; ++ch)
-                target[(size_t) i * (size_t) out.pixelStride + (size_t) ch]
-                    = (juce::uint8) juce::jlimit (0, 255, (int) (sum[(size_t) i * 4 + (size_t) ch] + 0.5f));
+                target[(size_t) i * (size_t) out.pixelStride + (size_t) ch] =
+                    (juce::uint8) juce::jlimit (0, 255, (int) (sum[(size_t) i * 4 + (size_t) ch] + 0.5f));
     }
     return dest;
 }
@@ -157,8 +156,8 @@ ScaledImage ScaledImage::forTurning (const juce::Image& source, float scaleX, fl
 
     result.pixelScale = scale;
     result.verticalStretch = scaleY / scaleX;
-    result.image = resampleByArea (source, width, height, s, s, 0.5f * ((float) width - exactWidth),
-                                   0.5f * ((float) height - exactHeight));
+    result.image =
+        resampleByArea (source, width, height, s, s, 0.5f * ((float) width - exactWidth), 0.5f * ((float) height - exactHeight));
     return result;
 }
 
@@ -168,8 +167,8 @@ void ScaledImage::draw (juce::Graphics& g) const
         return;
 
     // Through a context of the scale it was made for, an integer translation: copied 1:1.
-    g.drawImageTransformed (image, juce::AffineTransform::translation ((float) origin.x, (float) origin.y)
-                                       .scaled (1.0f / pixelScale), false);
+    g.drawImageTransformed (
+        image, juce::AffineTransform::translation ((float) origin.x, (float) origin.y).scaled (1.0f / pixelScale), false);
 }
 
 void ScaledImage::drawTurned (juce::Graphics& g, juce::Point<float> centre, float angle) const
@@ -177,10 +176,12 @@ void ScaledImage::drawTurned (juce::Graphics& g, juce::Point<float> centre, floa
     if (image.isNull())
         return;
 
-    g.drawImageTransformed (image, juce::AffineTransform::translation (-0.5f * (float) image.getWidth(),
-                                                                       -0.5f * (float) image.getHeight())
-                                       .rotated (angle)
-                                       .scaled (1.0f / pixelScale, verticalStretch / pixelScale)
-                                       .translated (centre), false);
+    g.drawImageTransformed (
+        image,
+        juce::AffineTransform::translation (-0.5f * (float) image.getWidth(), -0.5f * (float) image.getHeight())
+            .rotated (angle)
+            .scaled (1.0f / pixelScale, verticalStretch / pixelScale)
+            .translated (centre),
+        false);
 }
 } // namespace KorvaMini

@@ -9,8 +9,8 @@ namespace KorvaMini
     counting as transparent outside its bounds. Downscaling this way keeps thin lines and small
     text whole where a one-step bilinear lookup skips most source pixels. Premultiplied ARGB in
     and out; any thread. */
-juce::Image resampleByArea (const juce::Image& source, int destWidth, int destHeight, float scaleX, float scaleY,
-                            float offsetX, float offsetY);
+juce::Image resampleByArea (const juce::Image& source, int destWidth, int destHeight, float scaleX, float scaleY, float offsetX,
+                            float offsetY);
 
 /** An artwork image resampled once for the place it is drawn at, so that painting copies it pixel
     for pixel. Made for one display scale (device pixels per logical pixel); painted through a
@@ -39,7 +39,7 @@ public:
 
 private:
     juce::Image image;
-    juce::Point<int> origin;    // device pixel of the top-left corner (forRectangle)
+    juce::Point<int> origin; // device pixel of the top-left corner (forRectangle)
     float pixelScale = 1.0f;
     float verticalStretch = 1.0f; // scaleY / scaleX (forTurning)
 };

@@ -6,10 +6,15 @@
 namespace Layout = KorvaMini::EditorLayout;
 
 // The processor knows its editor only through this definition, compiled into the same product.
-juce::AudioProcessorEditor* KorvaMini::ProductProcessor::createEditor() { return new UI (static_cast<P&> (*this)); }
+juce::AudioProcessorEditor* KorvaMini::ProductProcessor::createEditor()
+{
+    return new UI (static_cast<P&> (*this));
+}
 
 UI::UI (P& processorToUse)
-    : juce::AudioProcessorEditor (processorToUse), Vostrel::EditorBase (processorToUse), processorRef (processorToUse)
+    : juce::AudioProcessorEditor (processorToUse),
+      Vostrel::EditorBase (processorToUse),
+      processorRef (processorToUse)
 {
     bakedOverlayImage = loadEmbeddedImage (ProductData::overlayImage);
     rightKnobImage = loadEmbeddedImage (ProductData::rightKnobImage);
@@ -172,8 +177,8 @@ void UI::setUpMiniKnob (MiniKnobSlider& knob, const juce::String& name, juce::Co
 
 void UI::setMiniKnobBounds (MiniKnobSlider& knob, juce::Rectangle<float> designRect)
 {
-    const auto exact = Layout::miniKnobRect (getWidth(), getHeight(),
-                                             { designRect.getX(), designRect.getY(), designRect.getWidth(), designRect.getHeight() });
+    const auto exact = Layout::miniKnobRect (
+        getWidth(), getHeight(), { designRect.getX(), designRect.getY(), designRect.getWidth(), designRect.getHeight() });
     const juce::Rectangle<int> rounded (juce::roundToInt (exact.getX()), juce::roundToInt (exact.getY()),
                                         juce::roundToInt (exact.getWidth()), juce::roundToInt (exact.getHeight()));
     knob.setBounds (rounded);

@@ -2,7 +2,7 @@
 
 // The processor of the product this library is built for; it brings KorvaMini::ProductData.
 #ifndef KORVA_PRODUCT_PROCESSOR_HEADER
- #error "compiled per product: define KORVA_PRODUCT_PROCESSOR_HEADER (korva_add_product does)"
+#error "compiled per product: define KORVA_PRODUCT_PROCESSOR_HEADER (korva_add_product does)"
 #endif
 #include KORVA_PRODUCT_PROCESSOR_HEADER
 

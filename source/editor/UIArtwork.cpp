@@ -74,10 +74,11 @@ void UI::rebuildScaledArtwork()
         const auto& image = knobPositionImages[mode];
         scaledKnobPositions.push_back (
             image.isNull() ? KorvaMini::ScaledImage()
-                           : KorvaMini::ScaledImage::forRectangle (
-                                 image, Layout::leftKnobRect (scale, ProductData::leftKnobCentre, ProductData::modeKnobs[mode].anchor,
-                                                              image.getWidth(), image.getHeight()),
-                                 pixelScale));
+                           : KorvaMini::ScaledImage::forRectangle (image,
+                                                                   Layout::leftKnobRect (scale, ProductData::leftKnobCentre,
+                                                                                         ProductData::modeKnobs[mode].anchor,
+                                                                                         image.getWidth(), image.getHeight()),
+                                                                   pixelScale));
     }
 }
 
@@ -102,8 +103,9 @@ void UI::paintAmountKnob (juce::Graphics& g)
         return;
 
     const auto angle = Layout::amountKnobAngle (ProductData::amountKnobTurn, amountSlider.getValue());
-    scaledRightKnob.drawTurned (g, Layout::amountKnobCentre (Layout::canvasScale (getWidth(), getHeight()),
-                                                             ProductData::rightKnobCentre, rightKnobImage.getWidth(),
-                                                             rightKnobImage.getHeight()),
+    scaledRightKnob.drawTurned (g,
+                                Layout::amountKnobCentre (Layout::canvasScale (getWidth(), getHeight()),
+                                                          ProductData::rightKnobCentre, rightKnobImage.getWidth(),
+                                                          rightKnobImage.getHeight()),
                                 angle);
 }

@@ -39,11 +39,11 @@ void UI::MiniKnobTooltip::paint (juce::Graphics& g)
     g.setColour (boxColour());
     g.fillRoundedRectangle (bounds, 0.26f * h);
 
-   #if JUCE_MAJOR_VERSION >= 8
+#if JUCE_MAJOR_VERSION >= 8
     g.setFont (juce::Font (juce::FontOptions (0.62f * h, juce::Font::bold)));
-   #else
+#else
     g.setFont (juce::Font (0.62f * h, juce::Font::bold));
-   #endif
+#endif
     g.setColour (textColour());
     g.drawFittedText (text, juce::Rectangle<int> (2, 0, juce::jmax (0, getWidth() - 4), getHeight()),
                       juce::Justification::centred, 1);

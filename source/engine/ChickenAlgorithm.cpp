@@ -87,7 +87,10 @@ void ChickenAlgorithm::reset() noexcept
     depthGainFor = -1.0f;
 }
 
-void ChickenAlgorithm::setAmount (float amount) noexcept { amountSmoother.setTargetValue (amount); }
+void ChickenAlgorithm::setAmount (float amount) noexcept
+{
+    amountSmoother.setTargetValue (amount);
+}
 
 void ChickenAlgorithm::setModulationDepth (float depth) noexcept
 {
@@ -95,7 +98,10 @@ void ChickenAlgorithm::setModulationDepth (float depth) noexcept
     delay.setMix (depth, false);
 }
 
-void ChickenAlgorithm::setSeed (juce::int64 seed) noexcept { delay.setSeed (seed); }
+void ChickenAlgorithm::setSeed (juce::int64 seed) noexcept
+{
+    delay.setSeed (seed);
+}
 
 float ChickenAlgorithm::trimGainFor (int index, float a, float (*trimDb) (float)) noexcept
 {
@@ -289,6 +295,12 @@ void ChickenAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
     delay.process (buffer);
 }
 
-void ChickenAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept { processBlock<false> (buffer); }
+void ChickenAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    processBlock<false> (buffer);
+}
 
-void ChickenAlgorithm::processReference (juce::AudioBuffer<float>& buffer) noexcept { processBlock<true> (buffer); }
+void ChickenAlgorithm::processReference (juce::AudioBuffer<float>& buffer) noexcept
+{
+    processBlock<true> (buffer);
+}

@@ -106,7 +106,8 @@ public:
 
     static Lanes load (const ModeValues& v) noexcept
     {
-        return { _mm_loadu_ps (v.re.data()), _mm_loadu_ps (v.re.data() + 4), _mm_loadu_ps (v.im.data()), _mm_loadu_ps (v.im.data() + 4) };
+        return { _mm_loadu_ps (v.re.data()), _mm_loadu_ps (v.re.data() + 4), _mm_loadu_ps (v.im.data()),
+                 _mm_loadu_ps (v.im.data() + 4) };
     }
 
     static void store (const Lanes& s, ModeValues& v) noexcept
@@ -117,7 +118,10 @@ public:
         _mm_storeu_ps (v.im.data() + 4, s.im1);
     }
 
-    void addStep (Lanes& s, float height, float fraction) const noexcept { addProduct (s, stepProduct (fraction), height); }
+    void addStep (Lanes& s, float height, float fraction) const noexcept
+    {
+        addProduct (s, stepProduct (fraction), height);
+    }
 
     /** The interpolated phasor times the step weight of every mode for a step fraction of a
         sample ago: the part of addStep that does not depend on the height, for channels whose
@@ -150,9 +154,15 @@ public:
         s.im1 = _mm_add_ps (s.im1, _mm_mul_ps (h, product.im1));
     }
 
-    void addStepNow (Lanes& s, float height) const noexcept { addProduct (s, load (stepWeight), height); }
+    void addStepNow (Lanes& s, float height) const noexcept
+    {
+        addProduct (s, load (stepWeight), height);
+    }
 
-    void advance (Lanes& s) const noexcept { rotate (s, load (phasorTable[resolution])); }
+    void advance (Lanes& s) const noexcept
+    {
+        rotate (s, load (phasorTable[resolution]));
+    }
 
     /** One sample's decay and rotation by r (the last phasor row in lanes), as advance. */
     static void rotate (Lanes& s, const Lanes& r) noexcept
@@ -190,10 +200,19 @@ public:
 #endif
 
     /** Zeroes the state; tables and weights stay. */
-    void clear() noexcept { state = {}; }
+    void clear() noexcept
+    {
+        state = {};
+    }
 
-    const ModeValues& getStepWeights() const noexcept { return stepWeight; }
-    const ModeValues& getPhasorRow (std::size_t row) const noexcept { return phasorTable[row]; }
+    const ModeValues& getStepWeights() const noexcept
+    {
+        return stepWeight;
+    }
+    const ModeValues& getPhasorRow (std::size_t row) const noexcept
+    {
+        return phasorTable[row];
+    }
 
     ModeValues state;
     ModeValues stepWeight;

@@ -7,7 +7,10 @@
 
 namespace
 {
-int amountRampLength (int sampleRate) noexcept { return (int) std::floor (0.025f * (float) sampleRate); }
+int amountRampLength (int sampleRate) noexcept
+{
+    return (int) std::floor (0.025f * (float) sampleRate);
+}
 
 constexpr float outputLowPassHz = 17297.0f, outputLowPassQ = 0.71f;
 } // namespace
@@ -47,7 +50,10 @@ void EggAlgorithm::Stage::reset() noexcept
     lastAmount = -1.0f;
 }
 
-void EggAlgorithm::Stage::setAmount (float stageAmount) noexcept { amountSmoother.setTargetValue (stageAmount); }
+void EggAlgorithm::Stage::setAmount (float stageAmount) noexcept
+{
+    amountSmoother.setTargetValue (stageAmount);
+}
 
 void EggAlgorithm::Stage::updateSettings (float a) noexcept
 {
@@ -152,8 +158,7 @@ void EggAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer) noexcept
 //==============================================================================
 EggAlgorithm::EggAlgorithm()
     : stages { Stage (stageSettings[0]), Stage (stageSettings[1]), Stage (stageSettings[2]), Stage (stageSettings[3]) }
-{
-}
+{}
 
 void EggAlgorithm::prepare (int sampleRate, int blockSize, int numChannels)
 {
@@ -196,9 +201,15 @@ void EggAlgorithm::setAmount (float amount) noexcept
         stages[(size_t) k].setAmount (juce::jlimit (0.0f, 1.0f, 4.0f * amount - (float) k));
 }
 
-void EggAlgorithm::setModulationDepth (float depth) noexcept { modulationDepth = std::pow (depth, 0.85f); }
+void EggAlgorithm::setModulationDepth (float depth) noexcept
+{
+    modulationDepth = std::pow (depth, 0.85f);
+}
 
-void EggAlgorithm::setSeed (juce::int64 seed) noexcept { delay.setSeed (seed); }
+void EggAlgorithm::setSeed (juce::int64 seed) noexcept
+{
+    delay.setSeed (seed);
+}
 
 template <bool reference>
 void EggAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
@@ -259,6 +270,12 @@ void EggAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
     trimGain.process (buffer);
 }
 
-void EggAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept { processBlock<false> (buffer); }
+void EggAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    processBlock<false> (buffer);
+}
 
-void EggAlgorithm::processReference (juce::AudioBuffer<float>& buffer) noexcept { processBlock<true> (buffer); }
+void EggAlgorithm::processReference (juce::AudioBuffer<float>& buffer) noexcept
+{
+    processBlock<true> (buffer);
+}

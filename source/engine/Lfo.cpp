@@ -251,9 +251,9 @@ Lfo::Held Lfo::heldSettings (bool depthHeld, bool external) noexcept
 
 Lfo::Running Lfo::running() const noexcept
 {
-    return { heldRandom, lastSmoothPhase, smoothFrom,     smoothTo,   warbleA, warbleB,       warbleInFirstHalf,
-             warbleInSecondHalf, wanderClock, wanderFrom, wanderTo, wanderPosition, lastOutput, phase,
-             previousPhase, previousExternalPhase };
+    return { heldRandom,         lastSmoothPhase,      smoothFrom, smoothTo, warbleA,        warbleB,    warbleInFirstHalf,
+             warbleInSecondHalf, wanderClock,          wanderFrom, wanderTo, wanderPosition, lastOutput, phase,
+             previousPhase,      previousExternalPhase };
 }
 
 void Lfo::take (const Running& s) noexcept

@@ -140,9 +140,15 @@ void ModeEngine::resetAlgorithm (unsigned int algorithm) noexcept
     }
 }
 
-void ModeEngine::process (juce::AudioBuffer<float>& buffer) noexcept { processBlock<false> (buffer); }
+void ModeEngine::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    processBlock<false> (buffer);
+}
 
-void ModeEngine::processReference (juce::AudioBuffer<float>& buffer) noexcept { processBlock<true> (buffer); }
+void ModeEngine::processReference (juce::AudioBuffer<float>& buffer) noexcept
+{
+    processBlock<true> (buffer);
+}
 
 template <bool reference>
 void ModeEngine::processBlock (juce::AudioBuffer<float>& buffer) noexcept

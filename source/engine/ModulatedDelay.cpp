@@ -108,7 +108,8 @@ void ModulatedDelay::fillChunk (Chunk& chunk, int numSamples, int shape, const f
     if (values1 != nullptr || values2 != nullptr)
     {
         // Worked out already, for the stages that are enabled.
-        for (auto [enabled, values, w] : { std::tuple (stage1Enabled, values1, chunk.w1), std::tuple (stage2Enabled, values2, chunk.w2) })
+        for (auto [enabled, values, w] :
+             { std::tuple (stage1Enabled, values1, chunk.w1), std::tuple (stage2Enabled, values2, chunk.w2) })
             if (enabled)
                 for (int i = 0; i < numSamples; ++i)
                     w[i] = 0.5f + 0.5f * values[i];
@@ -130,7 +131,8 @@ void ModulatedDelay::fillChunk (Chunk& chunk, int numSamples, int shape, const f
         // The same target every sample: only the first setRate can change anything.
         lfo1.setRate (lfo1Rate.getTargetValue(), false);
         lfo2.setRate (lfo2Rate.getTargetValue(), false);
-        for (auto [enabled, lfo, w] : { std::tuple (stage1Enabled, &lfo1, chunk.w1), std::tuple (stage2Enabled, &lfo2, chunk.w2) })
+        for (auto [enabled, lfo, w] :
+             { std::tuple (stage1Enabled, &lfo1, chunk.w1), std::tuple (stage2Enabled, &lfo2, chunk.w2) })
         {
             if (! enabled)
                 continue;
@@ -234,7 +236,8 @@ void ModulatedDelay::process (juce::AudioBuffer<float>& buffer, int shape) noexc
     run (buffer, shape, nullptr, nullptr);
 }
 
-void ModulatedDelay::processWithOscillators (juce::AudioBuffer<float>& buffer, const float* values1, const float* values2) noexcept
+void ModulatedDelay::processWithOscillators (juce::AudioBuffer<float>& buffer, const float* values1,
+                                             const float* values2) noexcept
 {
     jassert (values1 != nullptr && values2 != nullptr);
     run (buffer, 0, values1, values2);
@@ -259,7 +262,8 @@ void ModulatedDelay::run (juce::AudioBuffer<float>& buffer, int shape, const flo
     for (int start = 0; start < n; start += chunkLength)
     {
         const int m = std::min (chunkLength, n - start);
-        fillChunk (chunk, m, shape, values1 == nullptr ? nullptr : values1 + start, values2 == nullptr ? nullptr : values2 + start);
+        fillChunk (chunk, m, shape, values1 == nullptr ? nullptr : values1 + start,
+                   values2 == nullptr ? nullptr : values2 + start);
 
         if (paired)
         {
@@ -282,9 +286,11 @@ void ModulatedDelay::run (juce::AudioBuffer<float>& buffer, int shape, const flo
             if (stage1Enabled && stage2Enabled)
                 mirror ? runLines<true, true, true> (samples, ch, chunk, m) : runLines<true, true, false> (samples, ch, chunk, m);
             else if (stage1Enabled)
-                mirror ? runLines<true, false, true> (samples, ch, chunk, m) : runLines<true, false, false> (samples, ch, chunk, m);
+                mirror ? runLines<true, false, true> (samples, ch, chunk, m)
+                       : runLines<true, false, false> (samples, ch, chunk, m);
             else if (stage2Enabled)
-                mirror ? runLines<false, true, true> (samples, ch, chunk, m) : runLines<false, true, false> (samples, ch, chunk, m);
+                mirror ? runLines<false, true, true> (samples, ch, chunk, m)
+                       : runLines<false, true, false> (samples, ch, chunk, m);
         }
     }
 }

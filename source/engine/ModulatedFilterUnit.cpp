@@ -28,9 +28,7 @@ void setSmoothed (Smoothed& value, float target, bool immediately) noexcept
 }
 } // namespace
 
-ModulatedFilterUnit::ModulatedFilterUnit() : preFilters ((size_t) numPreFilters)
-{
-}
+ModulatedFilterUnit::ModulatedFilterUnit() : preFilters ((size_t) numPreFilters) {}
 
 void ModulatedFilterUnit::setSeed (juce::int64 seed) noexcept
 {
@@ -85,7 +83,10 @@ void ModulatedFilterUnit::reset() noexcept
     lastRate = -1.0f; // no hold rate is negative: the next sample recomputes the ratio and cutoff
 }
 
-void ModulatedFilterUnit::setBitDepth (float value, bool immediately) noexcept { setSmoothed (bitDepth, value, immediately); }
+void ModulatedFilterUnit::setBitDepth (float value, bool immediately) noexcept
+{
+    setSmoothed (bitDepth, value, immediately);
+}
 
 void ModulatedFilterUnit::setHoldRate (float value, bool immediately) noexcept
 {
@@ -93,7 +94,10 @@ void ModulatedFilterUnit::setHoldRate (float value, bool immediately) noexcept
     setSmoothed (holdRate, value, immediately);
 }
 
-void ModulatedFilterUnit::setBlend (float value, bool immediately) noexcept { setSmoothed (blend, value, immediately); }
+void ModulatedFilterUnit::setBlend (float value, bool immediately) noexcept
+{
+    setSmoothed (blend, value, immediately);
+}
 
 void ModulatedFilterUnit::setJitter (float value, bool immediately) noexcept
 {
@@ -174,8 +178,8 @@ bool ModulatedFilterUnit::stereoInLockstep (int numChannels) const noexcept
 {
     // Equal phases stay equal: both channels take the same increment and the same jitter, so
     // they take their samples at the same instants.
-    return VOSTREL_STEREO_PAIR_SSE2 && numChannels == 2 && phase[0] == phase[1] && ! blend.isSmoothing()
-           && ! jitter.isSmoothing() && ! bitDepth.isSmoothing();
+    return VOSTREL_STEREO_PAIR_SSE2 && numChannels == 2 && phase[0] == phase[1] && ! blend.isSmoothing() && ! jitter.isSmoothing()
+           && ! bitDepth.isSmoothing();
 }
 
 void ModulatedFilterUnit::processStereoInLockstep (float* left, float* right, int numSamples) noexcept
@@ -244,7 +248,8 @@ void ModulatedFilterUnit::processStereoInLockstep (float* left, float* right, in
         previousRight = hRight;
 
         // Lanes: wet left, wet right, then the input banks' sums (the dry signal less its input).
-        const __m128 sums = Bank::outputsPlus (stepLeft, stepRight, inputLeft, inputRight, _mm_setr_ps (heldLeft, heldRight, 0.0f, 0.0f));
+        const __m128 sums =
+            Bank::outputsPlus (stepLeft, stepRight, inputLeft, inputRight, _mm_setr_ps (heldLeft, heldRight, 0.0f, 0.0f));
         __m128 wet = sums;
         if (G != 1.0f)
         {

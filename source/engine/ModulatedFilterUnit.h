@@ -90,7 +90,7 @@ private:
     float jitterRandom = 0.0f;
     double sampleRateD = 44100.0;
     std::vector<Vostrel::TwoPoleLowPassFilter<float>> preFilters; // the reference's
-    PreFilterCascade<numPreFilters> cascade;                         // process's
+    PreFilterCascade<numPreFilters> cascade; // process's
     std::vector<float> phase, heldValue, previousInput;
     std::vector<ComplexModeBank> stepBanks, inputBanks;
     juce::Random jitterGenerator;

@@ -51,13 +51,25 @@ const std::array<MushroomAlgorithm::Stage::Settings, 4> MushroomAlgorithm::stage
 
 //==============================================================================
 MushroomAlgorithm::Stage::Stage (const Settings& s) noexcept
-    : delayEnabled (s.delayEnabled), mirrorRight (s.mirrorRight), gainDb (s.gainDb), widthSetting (s.widthSetting),
-      peakHz (s.peakHz), peakQ (s.peakQ), peakGainDb (s.peakGainDb), peak2Hz (s.peak2Hz), peak2Q (s.peak2Q),
-      peak2GainDb (s.peak2GainDb), shelfHz (s.shelfHz), shelfQ (s.shelfQ), shelfGainDb (s.shelfGainDb),
-      delayDepth1Ms (s.delayDepth1Ms), delayDepth2Ms (s.delayDepth2Ms), peakHzInUse (s.peakHz), peak2HzInUse (s.peak2Hz),
+    : delayEnabled (s.delayEnabled),
+      mirrorRight (s.mirrorRight),
+      gainDb (s.gainDb),
+      widthSetting (s.widthSetting),
+      peakHz (s.peakHz),
+      peakQ (s.peakQ),
+      peakGainDb (s.peakGainDb),
+      peak2Hz (s.peak2Hz),
+      peak2Q (s.peak2Q),
+      peak2GainDb (s.peak2GainDb),
+      shelfHz (s.shelfHz),
+      shelfQ (s.shelfQ),
+      shelfGainDb (s.shelfGainDb),
+      delayDepth1Ms (s.delayDepth1Ms),
+      delayDepth2Ms (s.delayDepth2Ms),
+      peakHzInUse (s.peakHz),
+      peak2HzInUse (s.peak2Hz),
       shelfHzInUse (s.shelfHz)
-{
-}
+{}
 
 void MushroomAlgorithm::Stage::setSeed (std::int64_t seed) noexcept
 {
@@ -128,7 +140,8 @@ void MushroomAlgorithm::Stage::updateGain (float a) noexcept
     lastGainAmount = a;
 }
 
-void MushroomAlgorithm::Stage::equalise (float* left, float* right, const float* amount, int n, int steadyFrom, bool withGain) noexcept
+void MushroomAlgorithm::Stage::equalise (float* left, float* right, const float* amount, int n, int steadyFrom,
+                                         bool withGain) noexcept
 {
     // withGain: the stage gain follows at once (nothing stands between them).
     const bool peak2Active = peak2GainDb > 0.01f;
@@ -195,7 +208,8 @@ int MushroomAlgorithm::Stage::vibratoLanes (float* values1, float* values2, LfoL
     return delay.oscillatorLanes (cosineShape, values1, values2, lanes);
 }
 
-void MushroomAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts, int amountSteadyFrom) noexcept
+void MushroomAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts,
+                                        int amountSteadyFrom) noexcept
 {
     const int n = buffer.getNumSamples();
     float* left = buffer.getWritePointer (0);
@@ -224,7 +238,8 @@ void MushroomAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const 
     }
 }
 
-void MushroomAlgorithm::Stage::processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
+void MushroomAlgorithm::Stage::processReference (juce::AudioBuffer<float>& buffer,
+                                                 const juce::AudioBuffer<float>& amounts) noexcept
 {
     const int n = buffer.getNumSamples();
     float* left = buffer.getWritePointer (0);
@@ -278,8 +293,7 @@ void MushroomAlgorithm::Stage::processReference (juce::AudioBuffer<float>& buffe
 //==============================================================================
 MushroomAlgorithm::MushroomAlgorithm()
     : stages { Stage (stageSettings[0]), Stage (stageSettings[1]), Stage (stageSettings[2]), Stage (stageSettings[3]) }
-{
-}
+{}
 
 void MushroomAlgorithm::prepare (int sampleRate, int blockSize, int numChannels)
 {
@@ -554,7 +568,6 @@ void MushroomAlgorithm::modulateLevels (float* left, float* right, int numSample
     tremoloDepth = tremoloRamp;
 }
 
-
 void MushroomAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int n = buffer.getNumSamples();
@@ -567,8 +580,8 @@ void MushroomAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
     LfoLanes::Lane vibratoLanes[LfoLanes::maxLanes];
     int lanes = 0;
     for (int k = 0; k < (int) stages.size() && lanes + 2 <= LfoLanes::maxLanes; ++k)
-        lanes += stages[(size_t) k].vibratoLanes (vibratoBuffer.getWritePointer (2 * k), vibratoBuffer.getWritePointer (2 * k + 1),
-                                                  vibratoLanes + lanes);
+        lanes += stages[(size_t) k].vibratoLanes (vibratoBuffer.getWritePointer (2 * k),
+                                                  vibratoBuffer.getWritePointer (2 * k + 1), vibratoLanes + lanes);
     LfoLanes::getNextValues (vibratoLanes, lanes, n);
 
     const float x = amountSmoother.getTargetValue();

@@ -76,8 +76,8 @@ void PizzaAlgorithm::Band::reset() noexcept
 float PizzaAlgorithm::Band::clip (float x, float a) noexcept
 {
     const float magnitude = std::abs (x);
-    const float arcTangent = (float) (0.7853981633974483 * (double) x
-                                      + (double) (x * (1.0f - magnitude) * (0.2447f + 0.0663f * magnitude)));
+    const float arcTangent =
+        (float) (0.7853981633974483 * (double) x + (double) (x * (1.0f - magnitude) * (0.2447f + 0.0663f * magnitude)));
     return x - a * (x - 1.2732395f * arcTangent);
 }
 
@@ -319,8 +319,8 @@ bool PizzaAlgorithm::retuneLowPassPair (int k, float v) noexcept
     // followLfo's settings, computing one angle for both filters of the pair and skipping a filter
     // whose frequency and Q would not change (its coefficients would come out the same).
     lastLfoValues[(size_t) k] = v;
-    const float cutoff = KorvaMini::holdBelowNyquist (
-        juce::jlimit (0.0f, topCutoffHz, topCutoffHz * std::exp2 (0.9668331f * v)), sampleRate);
+    const float cutoff =
+        KorvaMini::holdBelowNyquist (juce::jlimit (0.0f, topCutoffHz, topCutoffHz * std::exp2 (0.9668331f * v)), sampleRate);
 
     const auto even = (size_t) (2 * k), odd = even + 1;
     const auto moves = [this, k, cutoff] (size_t j, float q) {
@@ -335,8 +335,8 @@ bool PizzaAlgorithm::retuneLowPassPair (int k, float v) noexcept
     const auto angle = lowPasses[even].angleFor (cutoff);
     if (moveEven && moveOdd)
     {
-        Vostrel::TwoPoleLowPassFilter<float>::setParametersPair (lowPasses[even], drivenEvenQ, lowPasses[odd],
-                                                                 drivenOddQ, cutoff, angle);
+        Vostrel::TwoPoleLowPassFilter<float>::setParametersPair (lowPasses[even], drivenEvenQ, lowPasses[odd], drivenOddQ, cutoff,
+                                                                 angle);
     }
     else
     {
@@ -386,7 +386,8 @@ struct MixedPair
         takeCoefficients (left.getSnapshot(), right.getSnapshot());
     }
 
-    void takeCoefficients (const Vostrel::BiquadFilter<float>::Snapshot& l, const Vostrel::BiquadFilter<float>::Snapshot& r) noexcept
+    void takeCoefficients (const Vostrel::BiquadFilter<float>::Snapshot& l,
+                           const Vostrel::BiquadFilter<float>::Snapshot& r) noexcept
     {
         b0 = Pair::of (l.b0, r.b0);
         b1 = Pair::of (l.b1, r.b1);
@@ -520,9 +521,15 @@ void PizzaAlgorithm::processCutoffLowPassesReference (float* left, float* right,
     }
 }
 
-void PizzaAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept { processBlock<false> (buffer); }
+void PizzaAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    processBlock<false> (buffer);
+}
 
-void PizzaAlgorithm::processReference (juce::AudioBuffer<float>& buffer) noexcept { processBlock<true> (buffer); }
+void PizzaAlgorithm::processReference (juce::AudioBuffer<float>& buffer) noexcept
+{
+    processBlock<true> (buffer);
+}
 
 template <bool reference>
 void PizzaAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept

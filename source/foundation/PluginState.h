@@ -40,8 +40,7 @@ struct PluginState
     /** Only a stereo main output is supported; the input side is not examined. */
     static bool isMainOutputStereo (const juce::AudioProcessor::BusesLayout& layouts)
     {
-        return ! layouts.outputBuses.isEmpty()
-            && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+        return ! layouts.outputBuses.isEmpty() && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
     }
 
     /** Input samples keep within this magnitude (+100 dBFS, far above any real signal): one

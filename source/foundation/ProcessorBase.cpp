@@ -1,7 +1,7 @@
 #include "foundation/ProcessorBase.h"
 
 #ifndef KORVA_PRODUCT_NAME
- #error "ProcessorBase is compiled per product: define KORVA_PRODUCT_NAME"
+#error "ProcessorBase is compiled per product: define KORVA_PRODUCT_NAME"
 #endif
 
 namespace Vostrel
@@ -10,16 +10,20 @@ namespace
 {
 juce::File makeProductDataFolder()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return juce::File::getSpecialLocation (juce::File::windowsLocalAppData)
-        .getChildFile ("Varnow Audio").getChildFile (KORVA_PRODUCT_NAME);
-   #elif JUCE_MAC
+        .getChildFile ("Varnow Audio")
+        .getChildFile (KORVA_PRODUCT_NAME);
+#elif JUCE_MAC
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Application Support").getChildFile ("Varnow Audio").getChildFile (KORVA_PRODUCT_NAME);
-   #else
+        .getChildFile ("Application Support")
+        .getChildFile ("Varnow Audio")
+        .getChildFile (KORVA_PRODUCT_NAME);
+#else
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Varnow Audio").getChildFile (KORVA_PRODUCT_NAME);
-   #endif
+        .getChildFile ("Varnow Audio")
+        .getChildFile (KORVA_PRODUCT_NAME);
+#endif
 }
 
 // Resolved once when the module loads: a user's folders do not move while they are logged in.
@@ -27,9 +31,9 @@ const juce::File productDataFolder = makeProductDataFolder();
 const juce::File settingsFolder = productDataFolder.getChildFile ("Settings");
 } // namespace
 
-ProcessorBase::ProcessorBase (juce::AudioProcessor* processorToUse,
-                              juce::AudioProcessorValueTreeState* valueTreeStateToUse)
-    : processor (processorToUse), valueTreeState (valueTreeStateToUse)
+ProcessorBase::ProcessorBase (juce::AudioProcessor* processorToUse, juce::AudioProcessorValueTreeState* valueTreeStateToUse)
+    : processor (processorToUse),
+      valueTreeState (valueTreeStateToUse)
 {
     setUpSettingsFile();
     startTimer (0, timerStepMs);
@@ -53,9 +57,15 @@ void ProcessorBase::markProcessorConstructed()
     processorConstructed = true;
 }
 
-const char* ProcessorBase::getProductName() noexcept { return KORVA_PRODUCT_NAME; }
+const char* ProcessorBase::getProductName() noexcept
+{
+    return KORVA_PRODUCT_NAME;
+}
 
-juce::File ProcessorBase::getSettingsFolder() { return settingsFolder; }
+juce::File ProcessorBase::getSettingsFolder()
+{
+    return settingsFolder;
+}
 
 void ProcessorBase::setUpSettingsFile()
 {
@@ -100,8 +110,8 @@ void ProcessorBase::timerCallback (int timerID)
     audioIdleMs.fetch_add (timerStepMs);
 }
 
-std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
-    ProcessorBase::createSliderAttachment (const juce::String& parameterID, juce::Slider& slider)
+std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> ProcessorBase::createSliderAttachment (
+    const juce::String& parameterID, juce::Slider& slider)
 {
     jassert (valueTreeState != nullptr);
     return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (*valueTreeState, parameterID, slider);

@@ -40,8 +40,8 @@ public:
     /** Any thread: milliseconds the lapse timer has counted since the last processed block. */
     int getAudioIdleMs() const noexcept { return audioIdleMs.load(); }
 
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
-        createSliderAttachment (const juce::String& parameterID, juce::Slider& slider);
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> createSliderAttachment (const juce::String& parameterID,
+                                                                                                  juce::Slider& slider);
 
     void setDefaultEditorSize (int width, int height) noexcept;
     std::pair<int, int> getSavedEditorSize();

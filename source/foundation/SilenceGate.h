@@ -41,8 +41,8 @@ public:
     /** Runs the block-entry steps and returns true when the engine must be skipped.
         resetEngine is called before deciding, when the engine has to start afresh. */
     template <typename ResetEngine>
-    bool beginBlock (ProcessorBase& base, int preparedBlockSize, bool inputSilent,
-                     const Values& values, ResetEngine&& resetEngine) noexcept
+    bool beginBlock (ProcessorBase& base, int preparedBlockSize, bool inputSilent, const Values& values,
+                     ResetEngine&& resetEngine) noexcept
     {
         if (inputSilent)
         {

@@ -15,11 +15,7 @@ std::uint64_t nearestCount (float x) noexcept
 } // namespace
 
 //==============================================================================
-LookaheadLimiter::LookaheadDelay::LookaheadDelay()
-    : leftRing (capacity, 0.0f),
-      rightRing (capacity, 0.0f)
-{
-}
+LookaheadLimiter::LookaheadDelay::LookaheadDelay() : leftRing (capacity, 0.0f), rightRing (capacity, 0.0f) {}
 
 void LookaheadLimiter::LookaheadDelay::setDelay (std::uint64_t samples) noexcept
 {

@@ -4,7 +4,8 @@
 
 namespace
 {
-void prepareLimiter (LookaheadLimiter& limiter, const P::LimiterSettings& settings, int sampleRate, int blockSize, int numChannels)
+void prepareLimiter (LookaheadLimiter& limiter, const P::LimiterSettings& settings, int sampleRate, int blockSize,
+                     int numChannels)
 {
     limiter.prepare (sampleRate, blockSize, numChannels);
     limiter.setAttack (settings.attack);

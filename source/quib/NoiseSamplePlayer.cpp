@@ -12,10 +12,10 @@
 #include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
- #define KORVA_DECODE_SSE2 1
- #include <emmintrin.h>
+#define KORVA_DECODE_SSE2 1
+#include <emmintrin.h>
 #else
- #define KORVA_DECODE_SSE2 0
+#define KORVA_DECODE_SSE2 0
 #endif
 
 NoiseSamplePlayer::NoiseSamplePlayer()
@@ -34,7 +34,10 @@ std::uint32_t readLittleEndian32 (const std::uint8_t* p) noexcept
     return (std::uint32_t) p[0] | (std::uint32_t) p[1] << 8 | (std::uint32_t) p[2] << 16 | (std::uint32_t) p[3] << 24;
 }
 
-int readLittleEndian16 (const std::uint8_t* p) noexcept { return (int) p[0] | (int) p[1] << 8; }
+int readLittleEndian16 (const std::uint8_t* p) noexcept
+{
+    return (int) p[0] | (int) p[1] << 8;
+}
 
 /** 16-bit codes to floats as the framework's reader makes them. */
 constexpr float sampleScale = 1.0f / 32768.0f;
@@ -68,8 +71,7 @@ bool decodeStereoSse2 (const std::uint8_t* data, size_t frames, float* left, flo
     if (((std::uintptr_t) left & 15) != ((std::uintptr_t) right & 15))
         return false;
 
-    const auto store = [data, left, right] (size_t frame) noexcept
-    {
+    const auto store = [data, left, right] (size_t frame) noexcept {
         left[frame] = (float) (std::int16_t) (data[4 * frame] | data[4 * frame + 1] << 8) * sampleScale;
         right[frame] = (float) (std::int16_t) (data[4 * frame + 2] | data[4 * frame + 3] << 8) * sampleScale;
     };
@@ -147,8 +149,9 @@ bool decodePcm16Wav (const std::uint8_t* bytes, size_t size, NoiseSlot& slot)
     slot.sourceSampleRate = (double) rate;
     allocateFrames (slot, channels, (int) frames);
 
-    const auto sampleAt = [data] (size_t index) noexcept
-    { return (float) (std::int16_t) (data[2 * index] | data[2 * index + 1] << 8) * sampleScale; };
+    const auto sampleAt = [data] (size_t index) noexcept {
+        return (float) (std::int16_t) (data[2 * index] | data[2 * index + 1] << 8) * sampleScale;
+    };
 
 #if KORVA_DECODE_SSE2
     if (channels == 2 && decodeStereoSse2 (data, frames, slot.samples.getWritePointer (0), slot.samples.getWritePointer (1)))
@@ -228,8 +231,7 @@ void NoiseSamplePlayer::selectSample (int slot) noexcept
 }
 
 int NoiseSamplePlayer::renderChannel (const juce::AudioBuffer<float>& source, int sourceChannel,
-                                      juce::LinearInterpolator& interpolator, float* destination,
-                                      int numSamples) noexcept
+                                      juce::LinearInterpolator& interpolator, float* destination, int numSamples) noexcept
 {
     const auto length = source.getNumSamples();
     const auto* sourceData = source.getReadPointer (sourceChannel);
@@ -280,8 +282,8 @@ void NoiseSamplePlayer::render (juce::AudioBuffer<float>& output) noexcept
     for (int ch = 0; ch < channels; ++ch)
     {
         const auto sourceChannel = source.getNumChannels() > ch ? ch : 0;
-        const auto used = renderChannel (source, sourceChannel, interpolators[(size_t) ch],
-                                         output.getWritePointer (ch), numSamples);
+        const auto used =
+            renderChannel (source, sourceChannel, interpolators[(size_t) ch], output.getWritePointer (ch), numSamples);
         if (ch == 0)
             consumed = used;
     }

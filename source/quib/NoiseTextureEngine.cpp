@@ -65,9 +65,15 @@ void NoiseTextureEngine::setFilterTargets (float lowPassHz, float highPassHz) no
     outputChain.setTargets (lowPassHz, highPassHz);
 }
 
-void NoiseTextureEngine::setNoisePlacement (int placement) noexcept { noisePlacement = placement; }
+void NoiseTextureEngine::setNoisePlacement (int placement) noexcept
+{
+    noisePlacement = placement;
+}
 
-void NoiseTextureEngine::setAmount (float amount) noexcept { shapedAmount = std::pow (amount, 0.8f); }
+void NoiseTextureEngine::setAmount (float amount) noexcept
+{
+    shapedAmount = std::pow (amount, 0.8f);
+}
 
 void NoiseTextureEngine::setRiseFall (float rise, float fall) noexcept
 {
@@ -125,7 +131,8 @@ void NoiseTextureEngine::renderNoise (juce::AudioBuffer<float>& buffer) noexcept
         Vostrel::StereoBiquad<float> shelf (detectorShelf);
         const auto detectorGain = Vostrel::FloatPair::broadcast (50.118725f);
         for (int i = 0; i < n; ++i)
-            (shelf.process (Vostrel::FloatPair::load (left + i, right + i)) * detectorGain).store (detectorLeft + i, detectorRight + i);
+            (shelf.process (Vostrel::FloatPair::load (left + i, right + i)) * detectorGain)
+                .store (detectorLeft + i, detectorRight + i);
         shelf.storeState (detectorShelf);
     }
 

@@ -79,8 +79,7 @@ struct OverlayRow
 };
 
 class Overlay : public ::testing::TestWithParam<OverlayRow>
-{
-};
+{};
 
 TEST_P (Overlay, IsClearOverTheVideoWindowAndOpaqueBelowIt)
 {
@@ -201,12 +200,11 @@ struct RightKnobRow
 {
     const char* folder;
     const char* fileName;
-    float (*rotationAt) (float amount);    // the editor's rotation of the image, clockwise
+    float (*rotationAt) (float amount); // the editor's rotation of the image, clockwise
 };
 
 class RightKnob : public ::testing::TestWithParam<RightKnobRow>
-{
-};
+{};
 
 TEST_P (RightKnob, PointsLeftAtAmountZeroUpAtHalfAndRightAtFull)
 {

@@ -14,8 +14,7 @@ namespace
 using korva::test::ExpectedAsset;
 
 class AssetFile : public ::testing::TestWithParam<ExpectedAsset>
-{
-};
+{};
 
 uint32_t bigEndian32 (const uint8_t* p)
 {
@@ -81,7 +80,8 @@ TEST (AssetFolders, HoldExactlyTheArtworkTheEditorsLookUp)
             if (juce::String (asset.folder) == folder)
                 expected.insert (asset.fileName);
 
-        for (const auto& file : korva::test::resourcesFolder().getChildFile (folder).findChildFiles (juce::File::findFiles, false, "*.png;*.mp4"))
+        for (const auto& file :
+             korva::test::resourcesFolder().getChildFile (folder).findChildFiles (juce::File::findFiles, false, "*.png;*.mp4"))
             found.insert (file.getFileName());
 
         EXPECT_EQ (found, expected) << folder;

@@ -23,7 +23,7 @@ struct ExpectedAsset
     const char* folder;
     const char* fileName;
     int width, height;
-    int frames;     // 0 for an image
+    int frames; // 0 for an image
 };
 
 /** A table with rows for each product, made from its data header (passed as an empty value),
@@ -78,8 +78,11 @@ inline const std::vector<LeftKnobPlacement>& leftKnobPlacements()
     static const auto table = rowsOfEveryProduct<LeftKnobPlacement> ([] (auto data, const char* folder, auto& rows) {
         using Data = decltype (data);
         for (const auto& knob : Data::modeKnobs)
-            rows.push_back ({ folder, knob.fileName, { Data::leftKnobCentre.x, Data::leftKnobCentre.y },
-                              { knob.anchor.x, knob.anchor.y }, knob.dotPosition });
+            rows.push_back ({ folder,
+                              knob.fileName,
+                              { Data::leftKnobCentre.x, Data::leftKnobCentre.y },
+                              { knob.anchor.x, knob.anchor.y },
+                              knob.dotPosition });
     });
     return table;
 }

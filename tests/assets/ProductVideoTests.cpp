@@ -60,7 +60,8 @@ double meanDifference (const juce::Image& a, const juce::Image& b)
         for (int x = 0; x < pa.width; x += 2)
         {
             const auto ca = pa.getPixelColour (x, y), cb = pb.getPixelColour (x, y);
-            sum += std::abs (ca.getRed() - cb.getRed()) + std::abs (ca.getGreen() - cb.getGreen()) + std::abs (ca.getBlue() - cb.getBlue());
+            sum += std::abs (ca.getRed() - cb.getRed()) + std::abs (ca.getGreen() - cb.getGreen())
+                   + std::abs (ca.getBlue() - cb.getBlue());
             count += 3;
         }
     return sum / (double) count;

@@ -23,8 +23,9 @@ protected:
 
 std::string nameOf (const ::testing::TestParamInfo<std::string>& info)
 {
-    auto name = juce::File (info.param).getFileNameWithoutExtension().retainCharacters (
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    auto name = juce::File (info.param)
+                    .getFileNameWithoutExtension()
+                    .retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
     return name.toStdString();
 }
 
@@ -43,7 +44,7 @@ std::vector<std::string> awayFromDefaults (const juce::var& report)
                                                                                          : (*texts)[texts->size() - 1].toString();
         else
             text = p["maximumText"].toString() == p["defaultText"].toString() ? p["minimumText"].toString()
-                                                                               : p["maximumText"].toString();
+                                                                              : p["maximumText"].toString();
         if (text.isNotEmpty())
             sets.push_back ((id + "=" + text).toStdString());
     }
@@ -54,8 +55,8 @@ std::vector<std::string> awayFromDefaults (const juce::var& report)
 TEST_P (EveryBundle, ProcessesTenThousandRandomBlocksWithoutAllocating)
 {
     const auto seed = std::random_device {}();
-    const auto run = runCountingHost ({ "blocks", bundle(), "--blocks", "10000", "--max-block", "2048", "--seed",
-                                        std::to_string (seed), "--json" });
+    const auto run = runCountingHost (
+        { "blocks", bundle(), "--blocks", "10000", "--max-block", "2048", "--seed", std::to_string (seed), "--json" });
     ASSERT_EQ (run.exitCode, 0) << run.err;
     const auto report = parseJson (run);
     SCOPED_TRACE ("seed " + report["seed"].toString().toStdString());

@@ -41,7 +41,10 @@ struct ProductBundle
     std::vector<std::string> loudest;
 };
 
-void PrintTo (const ProductBundle& product, std::ostream* os) { *os << product.name; }
+void PrintTo (const ProductBundle& product, std::ostream* os)
+{
+    *os << product.name;
+}
 
 std::vector<std::string> withSettings (std::vector<std::string> arguments, const std::vector<std::string>& settings)
 {
@@ -59,7 +62,10 @@ std::vector<ProductBundle> products()
     std::vector<ProductBundle> rows;
 #ifdef KORVA_QUIB_BUNDLE
     rows.push_back (
-        { "KORVA Quib", KORVA_QUIB_BUNDLE, 0, 0,
+        { "KORVA Quib",
+          KORVA_QUIB_BUNDLE,
+          0,
+          0,
           { { "mode", "Mode", "Egg" }, { "amount", "Quib", "0 %" }, { "rise", "Rise", "100 %" }, { "fall", "Fall", "36 %" } },
           { "Egg", "Chicken", "Fish", "Mushroom", "Pizza" },
           { "mode=Mushroom", "amount=42.5", "rise=150", "fall=7.25" },
@@ -67,23 +73,29 @@ std::vector<ProductBundle> products()
           { "amount=100", "rise=200" } });
 #endif
 #ifdef KORVA_PLOV_BUNDLE
-    rows.push_back (
-        { "KORVA Plov", KORVA_PLOV_BUNDLE, 168, 0,
-          { { "mode", "Mode", "Pizza" }, { "amount", "Plov", "0 %" }, { "inputGain", "Input Gain", "0.0 dB" },
-            { "outputGain", "Output Gain", "0.0 dB" } },
-          { "Egg", "Chicken", "Pizza" },
-          { "mode=Chicken", "amount=42.5", "inputGain=-7.26", "outputGain=3.5" },
-          { "inputGain", "-7.3" },
-          { "amount=100", "inputGain=15", "outputGain=15" } });
+    rows.push_back ({ "KORVA Plov",
+                      KORVA_PLOV_BUNDLE,
+                      168,
+                      0,
+                      { { "mode", "Mode", "Pizza" },
+                        { "amount", "Plov", "0 %" },
+                        { "inputGain", "Input Gain", "0.0 dB" },
+                        { "outputGain", "Output Gain", "0.0 dB" } },
+                      { "Egg", "Chicken", "Pizza" },
+                      { "mode=Chicken", "amount=42.5", "inputGain=-7.26", "outputGain=3.5" },
+                      { "inputGain", "-7.3" },
+                      { "amount=100", "inputGain=15", "outputGain=15" } });
 #endif
 #ifdef KORVA_ZANTH_BUNDLE
-    rows.push_back (
-        { "KORVA Zanth", KORVA_ZANTH_BUNDLE, 0, 1,
-          { { "mode", "Mode", "Chicken" }, { "amount", "Zanth", "0 %" } },
-          { "Chicken", "Mushroom", "Pizza" },
-          { "mode=Pizza", "amount=42.5" },
-          { "amount", "42" },
-          { "mode=Mushroom", "amount=100" } });
+    rows.push_back ({ "KORVA Zanth",
+                      KORVA_ZANTH_BUNDLE,
+                      0,
+                      1,
+                      { { "mode", "Mode", "Chicken" }, { "amount", "Zanth", "0 %" } },
+                      { "Chicken", "Mushroom", "Pizza" },
+                      { "mode=Pizza", "amount=42.5" },
+                      { "amount", "42" },
+                      { "mode=Mushroom", "amount=100" } });
 #endif
     return rows;
 }
@@ -216,9 +228,9 @@ TEST_P (ProductBundleTest, RandomBlobsChangeNothing)
 TEST_P (ProductBundleTest, SilenceInGivesSilenceOut)
 {
     ScratchFolder folder;
-    const auto silent = runHost (withSettings ({ "render", product().bundle, "--signal", "silence", "--seconds", "1",
-                                                 "--out", folder.path ("silent.wav") },
-                                               product().loudest));
+    const auto silent = runHost (withSettings (
+        { "render", product().bundle, "--signal", "silence", "--seconds", "1", "--out", folder.path ("silent.wav") },
+        product().loudest));
     ASSERT_EQ (silent.exitCode, 0) << silent.err;
     EXPECT_EQ (readWav (folder.path ("silent.wav")).samples.getMagnitude (0, 48000), 0.0f);
 }
@@ -248,8 +260,8 @@ TEST_P (ProductBundleTest, ReportedLatencyIsWhereAnImpulseComesOutProcessedOrByp
 
     for (const auto& setting : settings)
     {
-        const auto run = runHost (withSettings ({ "render", product().bundle, "--in", folder.path ("in.wav"), "--rate",
-                                                  "48000", "--block", "512", "--out", folder.path ("out.wav") },
+        const auto run = runHost (withSettings ({ "render", product().bundle, "--in", folder.path ("in.wav"), "--rate", "48000",
+                                                  "--block", "512", "--out", folder.path ("out.wav") },
                                                 setting));
         ASSERT_EQ (run.exitCode, 0) << run.err;
         const auto out = readWav (folder.path ("out.wav")).samples;

@@ -154,12 +154,17 @@ TEST (QuibBundle, HostileBlobsAreRefusedAndChangeNothing)
     ASSERT_NE (savedRecord, nullptr);
 
     const juce::String param ("<PARAM id=\"amount\" value=\"5.0\"/>");
-    struct Case { const char* name; juce::String text; };
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+    };
     const Case cases[] = {
         { "nested 50000 deep", "<Parameters>" + param + repeated ("<x>", 50000) + repeated ("</x>", 50000) + "</Parameters>" },
         { "nesting hidden in attributes", "<Parameters>" + param + repeated ("<x a=\"&e\"/>;\">", 50000) + "</Parameters>" },
         { "self-expanding entity", "<!DOCTYPE Parameters [<!ENTITY e \"<x>&e;\">]><Parameters>" + param + "&e;</Parameters>" },
-        { "two megabytes", "<Parameters><PARAM id=\"amount\" value=\"5.0\" pad=\"" + repeated ("x", 2 << 20) + "\"/></Parameters>" },
+        { "two megabytes",
+          "<Parameters><PARAM id=\"amount\" value=\"5.0\" pad=\"" + repeated ("x", 2 << 20) + "\"/></Parameters>" },
     };
 
     for (const auto& c : cases)
@@ -188,7 +193,12 @@ TEST (QuibBundle, UnusableStoredValuesTakeTheirDefaultsAndAreNotSavedAgain)
     const auto savedRecord = readRecord (record);
     ASSERT_NE (savedRecord, nullptr);
 
-    struct Value { const char* id; const char* text; bool kept; };
+    struct Value
+    {
+        const char* id;
+        const char* text;
+        bool kept;
+    };
     const std::vector<std::vector<Value>> blobs {
         { { "mode", "nan", false }, { "amount", "inf", false }, { "rise", "-inf", false }, { "fall", "1e39", false } },
         { { "mode", "7", false }, { "amount", "-5", false }, { "rise", "250", false }, { "fall", "42.5", true } },
@@ -232,19 +242,25 @@ TEST (QuibBundle, HugeInputSamplesLeaveTheOutputFiniteAndPassWithinASecond)
     ScratchFolder folder;
     writeWav (folder.path ("clean.wav"), sineWith ({}), 48000.0);
     const std::vector<float> largest (64, std::numeric_limits<float>::max());
-    struct Case { const char* name; std::vector<float> event; };
+    struct Case
+    {
+        const char* name;
+        std::vector<float> event;
+    };
     const Case cases[] = { { "one sample of 1e18", { 1.0e18f } }, { "64 samples at the float maximum", largest } };
 
     for (const char* amount : { "amount=0", "amount=100" })
     {
-        const auto clean = runHost ({ "render", bundle, "--in", folder.path ("clean.wav"), "--set", amount, "--out", folder.path ("clean-out.wav") });
+        const auto clean = runHost (
+            { "render", bundle, "--in", folder.path ("clean.wav"), "--set", amount, "--out", folder.path ("clean-out.wav") });
         ASSERT_EQ (clean.exitCode, 0) << clean.err;
         const auto reference = readWav (folder.path ("clean-out.wav")).samples;
 
         for (const auto& c : cases)
         {
             writeWav (folder.path ("event.wav"), sineWith (c.event), 48000.0);
-            const auto run = runHost ({ "render", bundle, "--in", folder.path ("event.wav"), "--set", amount, "--out", folder.path ("event-out.wav") });
+            const auto run = runHost (
+                { "render", bundle, "--in", folder.path ("event.wav"), "--set", amount, "--out", folder.path ("event-out.wav") });
             // Exit code 3 reports NaN or infinite output.
             ASSERT_EQ (run.exitCode, 0) << c.name << ", " << amount << ": " << run.err;
             if (std::string (amount) != "amount=0")
@@ -264,14 +280,14 @@ TEST (QuibBundle, HugeInputSamplesLeaveTheOutputFiniteAndPassWithinASecond)
 TEST (QuibBundle, MusicGetsItsTexture)
 {
     ScratchFolder folder;
-    const auto dry = runHost ({ "render", bundle, "--signal", "music", "--seconds", "2", "--set", "amount=0",
-                                "--out", folder.path ("dry.wav") });
+    const auto dry = runHost (
+        { "render", bundle, "--signal", "music", "--seconds", "2", "--set", "amount=0", "--out", folder.path ("dry.wav") });
     ASSERT_EQ (dry.exitCode, 0) << dry.err;
     for (const char* mode : { "Egg", "Fish", "Pizza" })
     {
-        const auto wet = runHost ({ "render", bundle, "--signal", "music", "--seconds", "2", "--set",
-                                    std::string ("mode=") + mode, "--set", "amount=100", "--out", folder.path ("wet.wav"),
-                                    "--reference", folder.path ("dry.wav") });
+        const auto wet =
+            runHost ({ "render", bundle, "--signal", "music", "--seconds", "2", "--set", std::string ("mode=") + mode, "--set",
+                       "amount=100", "--out", folder.path ("wet.wav"), "--reference", folder.path ("dry.wav") });
         ASSERT_EQ (wet.exitCode, 0) << wet.err;
         const auto difference = line (wet.out, "difference from reference:");
         ASSERT_FALSE (difference.empty()) << wet.out;
@@ -283,8 +299,7 @@ TEST (QuibBundle, MusicGetsItsTexture)
 }
 
 class QuibLayouts : public ::testing::TestWithParam<const char*>
-{
-};
+{};
 
 // A host that prepares for 2048 samples and then delivers blocks of 64, of 1 or of random lengths
 // must hear what a host delivering whole blocks hears. One host run renders every layout, each
@@ -300,10 +315,29 @@ TEST_P (QuibLayouts, HostBlocksShorterThanPreparedGiveThePreparedSizeOutput)
     const auto seed = std::random_device {}();
     SCOPED_TRACE ("seed " + std::to_string (seed));
 
-    const auto run = runHost ({ "layouts", bundle, "--in", folder.path ("in.wav"), "--set", std::string ("mode=") + GetParam(),
-                                "--set", "amount=100", "--prepare-block", "2048", "--layout", "2048", "--layout", "64",
-                                "--layout", "1:" + std::to_string (singleSamples), "--layout", "random", "--seed",
-                                std::to_string (seed), "--out-dir", folder.path ("out"), "--json" });
+    const auto run = runHost ({ "layouts",
+                                bundle,
+                                "--in",
+                                folder.path ("in.wav"),
+                                "--set",
+                                std::string ("mode=") + GetParam(),
+                                "--set",
+                                "amount=100",
+                                "--prepare-block",
+                                "2048",
+                                "--layout",
+                                "2048",
+                                "--layout",
+                                "64",
+                                "--layout",
+                                "1:" + std::to_string (singleSamples),
+                                "--layout",
+                                "random",
+                                "--seed",
+                                std::to_string (seed),
+                                "--out-dir",
+                                folder.path ("out"),
+                                "--json" });
     ASSERT_EQ (run.exitCode, 0) << run.err;
     const auto report = parseJson (run);
     const auto* layouts = report["layouts"].getArray();

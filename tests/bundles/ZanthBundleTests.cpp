@@ -23,8 +23,8 @@ const char* const modes[] { "Chicken", "Mushroom", "Pizza" };
 juce::AudioBuffer<float> render (const ScratchFolder& folder, const std::string& input, const char* mode, int amount)
 {
     const auto out = folder.path (std::string (mode) + "-" + std::to_string (amount) + ".wav");
-    const auto run = runHost ({ "render", bundle, "--in", input, "--out", out, "--set", std::string ("mode=") + mode,
-                                "--set", "amount=" + std::to_string (amount) });
+    const auto run = runHost ({ "render", bundle, "--in", input, "--out", out, "--set", std::string ("mode=") + mode, "--set",
+                                "amount=" + std::to_string (amount) });
     // Exit code 3 would mean NaN or infinite samples in the output.
     EXPECT_EQ (run.exitCode, 0) << run.err;
     return readWav (out).samples;
@@ -58,7 +58,8 @@ private:
     juce::dsp::FFT fft;
     std::vector<float> window = [this] {
         std::vector<float> w ((size_t) size);
-        juce::dsp::WindowingFunction<float>::fillWindowingTables (w.data(), (size_t) size, juce::dsp::WindowingFunction<float>::hann, false);
+        juce::dsp::WindowingFunction<float>::fillWindowingTables (w.data(), (size_t) size,
+                                                                  juce::dsp::WindowingFunction<float>::hann, false);
         return w;
     }();
 };
@@ -72,7 +73,10 @@ std::vector<double> thirdOctaveEdges()
     return edges;
 }
 
-double decibels (double energyRatio) { return 10.0 * std::log10 (energyRatio); }
+double decibels (double energyRatio)
+{
+    return 10.0 * std::log10 (energyRatio);
+}
 } // namespace
 
 // The frequency response through the bundle at amount 0: seeded white noise in, the band levels

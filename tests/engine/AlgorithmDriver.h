@@ -86,8 +86,8 @@ Stereo runAlgorithm (Algorithm& algorithm, const Stereo& input, int blockSize, f
 /** Gain in dB per channel at hz for steady settings: a sine of the given amplitude settles for
     settleSeconds, then its component is measured over a whole number of periods. */
 template <typename Algorithm>
-StereoGainDb algorithmGainDb (Algorithm& algorithm, float amount, float depth, double hz, double sampleRate,
-                              float amplitude, double settleSeconds = 0.3, double measureSeconds = 0.05)
+StereoGainDb algorithmGainDb (Algorithm& algorithm, float amount, float depth, double hz, double sampleRate, float amplitude,
+                              double settleSeconds = 0.3, double measureSeconds = 0.05)
 {
     return sineGainDb (
         [&] (juce::AudioBuffer<float>& buffer) {

@@ -53,8 +53,7 @@ std::unique_ptr<Algorithm> makePrepared (int sampleRate, int blockSize, std::int
 
 template <typename Algorithm>
 class AlgorithmRobustness : public ::testing::Test
-{
-};
+{};
 
 using Algorithms = ::testing::Types<PizzaAlgorithm, MushroomAlgorithm, FishAlgorithm>;
 TYPED_TEST_SUITE (AlgorithmRobustness, Algorithms);
@@ -72,16 +71,16 @@ TYPED_TEST (AlgorithmRobustness, BlockLayoutDoesNotChangeTheOutput)
         auto reference = makePrepared<TypeParam> (48000, 512, 7);
         const auto whole = runAlgorithm (*reference, input, { 512 }, changes);
 
-        const std::pair<const char*, std::vector<int>> layouts[] = {
-            { "sample by sample", { 1 } }, { "odd splits", { 1, 3, 7, 17, 31, 5, 63, 127, 11 } }, { "500 and 12", { 500, 12 } }
-        };
+        const std::pair<const char*, std::vector<int>> layouts[] = { { "sample by sample", { 1 } },
+                                                                     { "odd splits", { 1, 3, 7, 17, 31, 5, 63, 127, 11 } },
+                                                                     { "500 and 12", { 500, 12 } } };
         for (const auto& [layoutName, sizes] : layouts)
         {
             auto algorithm = makePrepared<TypeParam> (48000, 512, 7);
             const auto split = runAlgorithm (*algorithm, input, sizes, changes);
             const float difference = maxDifference (whole, split);
-            std::printf ("%s depth %.0f, %s: largest difference %g (expected 0)\n", Traits<TypeParam>::name, depth,
-                         layoutName, difference);
+            std::printf ("%s depth %.0f, %s: largest difference %g (expected 0)\n", Traits<TypeParam>::name, depth, layoutName,
+                         difference);
             EXPECT_EQ (difference, 0.0f) << layoutName;
         }
     }
@@ -99,8 +98,8 @@ TYPED_TEST (AlgorithmRobustness, SeedRepeatsEveryRandomSource)
     const auto b = runAlgorithm (*second, input, { 256 }, changes);
     const auto c = runAlgorithm (*other, input, { 256 }, changes);
 
-    std::printf ("%s: same seed differs by %g (expected 0), another seed by %g (expected > 0)\n",
-                 Traits<TypeParam>::name, maxDifference (a, b), maxDifference (a, c));
+    std::printf ("%s: same seed differs by %g (expected 0), another seed by %g (expected > 0)\n", Traits<TypeParam>::name,
+                 maxDifference (a, b), maxDifference (a, c));
     EXPECT_EQ (maxDifference (a, b), 0.0f);
     EXPECT_GT (maxDifference (a, c), 0.0f);
 

@@ -77,18 +77,46 @@ std::shared_ptr<StereoWidth> width()
 const std::vector<Case>& cases()
 {
     static const std::vector<Case> all {
-        { "FilteredModulatedDelay", [] { auto u = chorus(); return BlockProcessor ([u] (juce::AudioBuffer<float>& b) { u->setMix (0.8f, false); u->process (b); }); } },
-        { "ModulatedDelay", [] { auto u = vibrato(); return BlockProcessor ([u] (juce::AudioBuffer<float>& b) { u->process (b, 1); }); } },
-        { "ModulatedDelay shape 8", [] { auto u = vibrato(); return BlockProcessor ([u] (juce::AudioBuffer<float>& b) { u->process (b, 8); }); } },
-        { "ModulatedFilterUnit", [] { auto u = reducer(); return BlockProcessor ([u] (juce::AudioBuffer<float>& b) { u->setBlend (0.6f, false); u->process (b); }); } },
-        { "StereoWidth", [] { auto u = width(); return BlockProcessor ([u] (juce::AudioBuffer<float>& b) { u->setWidth (0.2f); u->process (b); }); } },
+        { "FilteredModulatedDelay",
+          [] {
+              auto u = chorus();
+              return BlockProcessor ([u] (juce::AudioBuffer<float>& b) {
+                  u->setMix (0.8f, false);
+                  u->process (b);
+              });
+          } },
+        { "ModulatedDelay",
+          [] {
+              auto u = vibrato();
+              return BlockProcessor ([u] (juce::AudioBuffer<float>& b) { u->process (b, 1); });
+          } },
+        { "ModulatedDelay shape 8",
+          [] {
+              auto u = vibrato();
+              return BlockProcessor ([u] (juce::AudioBuffer<float>& b) { u->process (b, 8); });
+          } },
+        { "ModulatedFilterUnit",
+          [] {
+              auto u = reducer();
+              return BlockProcessor ([u] (juce::AudioBuffer<float>& b) {
+                  u->setBlend (0.6f, false);
+                  u->process (b);
+              });
+          } },
+        { "StereoWidth",
+          [] {
+              auto u = width();
+              return BlockProcessor ([u] (juce::AudioBuffer<float>& b) {
+                  u->setWidth (0.2f);
+                  u->process (b);
+              });
+          } },
     };
     return all;
 }
 
 class BuildingBlock : public ::testing::TestWithParam<size_t>
-{
-};
+{};
 
 TEST_P (BuildingBlock, GivesTheSameOutputWhateverTheBlockLayout)
 {
@@ -125,9 +153,7 @@ TEST_P (BuildingBlock, AllocatesNothingWhileProcessing)
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, BuildingBlock, ::testing::Range<size_t> (0, 5),
-                          [] (const auto& testInfo) {
-                              return testNameOf (cases()[testInfo.param].name);
-                          });
+                          [] (const auto& testInfo) { return testNameOf (cases()[testInfo.param].name); });
 
 /** A unit run through process or through its straightforward processReference, with settings
     that change between blocks (the same in both runs) so that both the steady and the ramping
@@ -230,7 +256,8 @@ const std::vector<FastPathCase>& fastPathCases()
           [] (bool reference) {
               auto u = vibrato();
               u->mirrorRight = false;
-              return BlockProcessor ([u, reference] (juce::AudioBuffer<float>& b) { reference ? u->processReference (b, 8) : u->process (b, 8); });
+              return BlockProcessor (
+                  [u, reference] (juce::AudioBuffer<float>& b) { reference ? u->processReference (b, 8) : u->process (b, 8); });
           } },
         { "ModulatedDelay not mirrored, channels apart after a mono block",
           [] (bool reference) {
@@ -253,8 +280,7 @@ const std::vector<FastPathCase>& fastPathCases()
 }
 
 class BuildingBlockFastPath : public ::testing::TestWithParam<size_t>
-{
-};
+{};
 
 TEST_P (BuildingBlockFastPath, EqualsTheStraightforwardFormBitForBit)
 {
@@ -270,7 +296,5 @@ TEST_P (BuildingBlockFastPath, EqualsTheStraightforwardFormBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, BuildingBlockFastPath, ::testing::Range<size_t> (0, 6),
-                          [] (const auto& testInfo) {
-                              return testNameOf (fastPathCases()[testInfo.param].name);
-                          });
+                          [] (const auto& testInfo) { return testNameOf (fastPathCases()[testInfo.param].name); });
 } // namespace

@@ -44,13 +44,15 @@ TEST (ChickenCurves, PassThroughTheirPinnedPoints)
         bool isShape;
         float x, expected, tolerance;
     };
-    for (const auto& p : { Point { true, 0.0f, 0.0f, 1e-6f }, Point { true, 1.0f, 2.63f, 0.01f }, Point { true, -1.0f, -0.545f, 0.003f },
-                           Point { false, 0.0f, 0.0f, 0.0f }, Point { false, 1.0f, 1.0f, 1e-6f }, Point { false, -1.0f, -1.0f, 1e-6f },
-                           Point { false, 1.5f, 1.17f, 0.005f }, Point { false, 2.5f, 0.54f, 0.005f }, Point { false, 3.0f, -0.39f, 0.005f },
-                           Point { false, -3.0f, 0.39f, 0.005f } })
+    for (const auto& p :
+         { Point { true, 0.0f, 0.0f, 1e-6f }, Point { true, 1.0f, 2.63f, 0.01f }, Point { true, -1.0f, -0.545f, 0.003f },
+           Point { false, 0.0f, 0.0f, 0.0f }, Point { false, 1.0f, 1.0f, 1e-6f }, Point { false, -1.0f, -1.0f, 1e-6f },
+           Point { false, 1.5f, 1.17f, 0.005f }, Point { false, 2.5f, 0.54f, 0.005f }, Point { false, 3.0f, -0.39f, 0.005f },
+           Point { false, -3.0f, 0.39f, 0.005f } })
     {
         const float y = p.isShape ? ChickenAlgorithm::Band::shape (p.x) : ChickenAlgorithm::Band::clip (p.x);
-        std::printf ("%s(%g): measured %.6f, expected %.6f\n", p.isShape ? "shape" : "clip", (double) p.x, (double) y, (double) p.expected);
+        std::printf ("%s(%g): measured %.6f, expected %.6f\n", p.isShape ? "shape" : "clip", (double) p.x, (double) y,
+                     (double) p.expected);
         EXPECT_NEAR (y, p.expected, p.tolerance) << (p.isShape ? "shape" : "clip") << " at " << p.x;
     }
 }
@@ -96,8 +98,9 @@ TEST (ChickenTrims, BreakpointsOfTheTable)
     {
         float a, t1, t2, t3;
     };
-    for (const auto& r : { Row { 0.0f, 0, 0, 0 }, Row { 0.25f, 0, 0, -2 }, Row { 0.5f, -10, 0, 7 }, Row { 0.75f, -10, -4, 12.25f },
-                           Row { 1.0f, -10, -9, 18.5f }, Row { 0.375f, -5, 0, 2.5f }, Row { 0.875f, -10, -6.5f, 15.375f } })
+    for (const auto& r :
+         { Row { 0.0f, 0, 0, 0 }, Row { 0.25f, 0, 0, -2 }, Row { 0.5f, -10, 0, 7 }, Row { 0.75f, -10, -4, 12.25f },
+           Row { 1.0f, -10, -9, 18.5f }, Row { 0.375f, -5, 0, 2.5f }, Row { 0.875f, -10, -6.5f, 15.375f } })
     {
         SCOPED_TRACE (r.a);
         EXPECT_NEAR (ChickenAlgorithm::trim1Db (r.a), r.t1, 1e-5f);
@@ -116,17 +119,16 @@ double chickenSmallSignalDb (float a, double hz, double fs)
     }();
     const double clipSlope = 1.2732395 * (0.7853981633974483 + 0.2447);
 
-    double band = sectionDb (Section::lowShelf, 2500, 0.1, 1.5 * a, hz, fs) + sectionDb (Section::highShelf, 7750, 0.25, -0.75 * a, hz, fs)
-                  + toDb ((1 - a) + a * shapeSlope) + sectionDb (Section::highPass, 10, 0.78f, 0, hz, fs) + toDb ((1 - a) + a * clipSlope)
-                  - 6.0 * a;
+    double band = sectionDb (Section::lowShelf, 2500, 0.1, 1.5 * a, hz, fs)
+                  + sectionDb (Section::highShelf, 7750, 0.25, -0.75 * a, hz, fs) + toDb ((1 - a) + a * shapeSlope)
+                  + sectionDb (Section::highPass, 10, 0.78f, 0, hz, fs) + toDb ((1 - a) + a * clipSlope) - 6.0 * a;
     const double q = a > 0.75f ? 4.0 * a - 3.0 : 0.0;
     return 4.0 * band + ChickenAlgorithm::trim1Db (a) + ChickenAlgorithm::trim2Db (a) + ChickenAlgorithm::trim3Db (a)
            + sectionDb (Section::lowShelf, 100, 0.1, -1.5 * q, hz, fs);
 }
 
 class ChickenSmallSignal : public ::testing::TestWithParam<float>
-{
-};
+{};
 
 // Amount 0: four 10 Hz high-passes and nothing else. Amount 1: only the compressed, shaped path,
 // shelves +1.5 / -0.75 dB, band gains -6 dB, trims -10, -9 and +18.5 dB, low shelf -1.5 dB.
@@ -167,7 +169,8 @@ TEST (ChickenAlgorithm, DepthTrimAndChorusShelfOnTheMonoFoldDown)
             const double measuredDb = toDb (amplitudeAt (mono, settle, measured, hz, fs) / 0.25);
             const double expected = -1.4 * m + sectionDb (Section::highShelf, 5000, 0.19f, -4.0 * m, hz, fs)
                                     + 4 * sectionDb (Section::highPass, 10, 0.78f, 0, hz, fs);
-            std::printf ("depth %.1f at %5.0f Hz: mono measured %.4f dB, expected %.4f dB\n", (double) m, hz, measuredDb, expected);
+            std::printf ("depth %.1f at %5.0f Hz: mono measured %.4f dB, expected %.4f dB\n", (double) m, hz, measuredDb,
+                         expected);
             EXPECT_NEAR (measuredDb, expected, 0.02);
         }
 }
@@ -183,23 +186,24 @@ TEST (ChickenAlgorithm, BlockSizesDoNotChangeTheOutput)
         ChickenRig rig (48000, 0.0f, 0.0f, 5);
         Stereo output (input.size());
         juce::AudioBuffer<float> buffer;
-        runBlocks (sizes, events,
-                   [&] (int p) {
-                       rig.chicken.setAmount (p == 0 ? 0.6f : p == 1800 ? 1.0f : 0.2f);
-                       rig.chicken.setModulationDepth (p == 4400 ? 0.1f : 0.7f);
-                   },
-                   [&] (int start, int n) {
-                       for (int offset = 0; offset < n; offset += blockSize)
-                       {
-                           const int m = std::min (blockSize, n - offset);
-                           buffer.setSize (2, m, false, false, true);
-                           buffer.copyFrom (0, 0, input.left.data() + start + offset, m);
-                           buffer.copyFrom (1, 0, input.right.data() + start + offset, m);
-                           rig.chicken.process (buffer);
-                           std::copy_n (buffer.getReadPointer (0), m, output.left.begin() + start + offset);
-                           std::copy_n (buffer.getReadPointer (1), m, output.right.begin() + start + offset);
-                       }
-                   });
+        runBlocks (
+            sizes, events,
+            [&] (int p) {
+                rig.chicken.setAmount (p == 0 ? 0.6f : p == 1800 ? 1.0f : 0.2f);
+                rig.chicken.setModulationDepth (p == 4400 ? 0.1f : 0.7f);
+            },
+            [&] (int start, int n) {
+                for (int offset = 0; offset < n; offset += blockSize)
+                {
+                    const int m = std::min (blockSize, n - offset);
+                    buffer.setSize (2, m, false, false, true);
+                    buffer.copyFrom (0, 0, input.left.data() + start + offset, m);
+                    buffer.copyFrom (1, 0, input.right.data() + start + offset, m);
+                    rig.chicken.process (buffer);
+                    std::copy_n (buffer.getReadPointer (0), m, output.left.begin() + start + offset);
+                    std::copy_n (buffer.getReadPointer (1), m, output.right.begin() + start + offset);
+                }
+            });
         outputs.push_back (output);
         std::printf ("%s: largest difference from one block %g\n", name, (double) maxDifference (outputs.front(), output));
     }
@@ -238,8 +242,7 @@ TEST (ChickenAlgorithm, FastPathEqualsTheReference)
 }
 
 class ChickenFastPath : public ::testing::TestWithParam<FastPathRun>
-{
-};
+{};
 
 // Steady and gliding amount and depth, blocks of every length, and a rate low enough that the
 // fixed corners are held below Nyquist.

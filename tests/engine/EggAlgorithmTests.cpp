@@ -47,7 +47,8 @@ double stagesDb (const float (&stageAmounts)[4], int first, int last, double hz,
             if (s.peakEnabled)
                 db += sectionDb (Section::peak, s.peakHz, s.peakQ, s.peakGainDb, hz, fs);
             if (s.shelfEnabled)
-                db += sectionDb (Section::highShelf, KorvaMini::holdBelowNyquist (s.shelfHz, fs), s.shelfQ, s.shelfGainDb, hz, fs);
+                db +=
+                    sectionDb (Section::highShelf, KorvaMini::holdBelowNyquist (s.shelfHz, fs), s.shelfQ, s.shelfGainDb, hz, fs);
             db += s.gainDb;
         }
         else
@@ -79,11 +80,13 @@ struct ResponseCase
     std::vector<double> probes;
 };
 
-void PrintTo (const ResponseCase& c, std::ostream* os) { *os << c.sampleRate << " Hz, amount " << c.amount; }
+void PrintTo (const ResponseCase& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz, amount " << c.amount;
+}
 
 class EggResponse : public ::testing::TestWithParam<ResponseCase>
-{
-};
+{};
 
 // Amount 0: four 20 Hz high-passes, four 21.5 kHz low-passes and the 17297 Hz output low-pass, all
 // else at 0 dB. Amount 0.5: stages 0 and 1 at their end settings, -2.5 dB trim. Amount 1: every
@@ -126,7 +129,8 @@ TEST (EggAlgorithm, ShaperAddsHalfTheSquareAtFullAmount)
 
     const float full[4] = { 1, 1, 1, 1 };
     const double b = amplitude * std::pow (10.0, stagesDb (full, 0, 3, hz, fs) / 20.0);
-    const double expected = 0.25 * b * b * std::pow (10.0, (stagesDb (full, 3, 4, 2 * hz, fs) + outputDb (1.0f, 2 * hz, fs)) / 20.0);
+    const double expected =
+        0.25 * b * b * std::pow (10.0, (stagesDb (full, 3, 4, 2 * hz, fs) + outputDb (1.0f, 2 * hz, fs)) / 20.0);
     const double second = amplitudeAt (output.left, settle, measured, 2 * hz, fs);
 
     std::printf ("second harmonic: measured %.6f, expected %.6f (shaper input amplitude %.4f)\n", second, expected, b);
@@ -200,19 +204,20 @@ TEST (EggAlgorithm, BlockSizesDoNotChangeTheOutput)
         EggRig rig (44100, 0.0f, 0.0f, 99);
         Stereo output (input.size());
         juce::AudioBuffer<float> buffer (2, blockSize);
-        runBlocks (sizes, events, [&] (int p) { event (rig.egg, p); },
-                   [&] (int start, int n) {
-                       for (int offset = 0; offset < n; offset += blockSize)
-                       {
-                           const int m = std::min (blockSize, n - offset);
-                           buffer.setSize (2, m, false, false, true);
-                           buffer.copyFrom (0, 0, input.left.data() + start + offset, m);
-                           buffer.copyFrom (1, 0, input.right.data() + start + offset, m);
-                           rig.egg.process (buffer);
-                           std::copy_n (buffer.getReadPointer (0), m, output.left.begin() + start + offset);
-                           std::copy_n (buffer.getReadPointer (1), m, output.right.begin() + start + offset);
-                       }
-                   });
+        runBlocks (
+            sizes, events, [&] (int p) { event (rig.egg, p); },
+            [&] (int start, int n) {
+                for (int offset = 0; offset < n; offset += blockSize)
+                {
+                    const int m = std::min (blockSize, n - offset);
+                    buffer.setSize (2, m, false, false, true);
+                    buffer.copyFrom (0, 0, input.left.data() + start + offset, m);
+                    buffer.copyFrom (1, 0, input.right.data() + start + offset, m);
+                    rig.egg.process (buffer);
+                    std::copy_n (buffer.getReadPointer (0), m, output.left.begin() + start + offset);
+                    std::copy_n (buffer.getReadPointer (1), m, output.right.begin() + start + offset);
+                }
+            });
         outputs.push_back (output);
         std::printf ("%s: largest difference from one block %g\n", name, (double) maxDifference (outputs.front(), output));
     }

@@ -27,8 +27,7 @@ struct Stereo
 };
 
 /** A sine of the given amplitude in both channels (the right one may be phase-shifted). */
-inline Stereo stereoSine (std::size_t length, double hz, double sampleRate, float amplitude = 0.5f,
-                          double rightPhase = 0.0)
+inline Stereo stereoSine (std::size_t length, double hz, double sampleRate, float amplitude = 0.5f, double rightPhase = 0.0)
 {
     Stereo s (length);
     const double w = 2.0 * M_PI * hz / sampleRate;
@@ -99,7 +98,10 @@ inline double amplitudeAt (const std::vector<float>& x, std::size_t from, std::s
     return 2.0 * std::hypot (inPhase, quadrature) / double (count);
 }
 
-inline double toDb (double gain) { return 20.0 * std::log10 (gain); }
+inline double toDb (double gain)
+{
+    return 20.0 * std::log10 (gain);
+}
 
 /** Gain in dB of a block processor at hz, per channel: a sine of the given amplitude runs for
     settleSeconds, then its component is measured over a whole number of periods (at least
@@ -190,11 +192,13 @@ inline double sectionDb (Section kind, double f0, double q, double gainDb, doubl
             a[0] = 1 + alpha / A, a[1] = -2 * cs, a[2] = 1 - alpha / A;
             break;
         case Section::lowShelf:
-            b[0] = A * ((A + 1) - (A - 1) * cs + beta), b[1] = 2 * A * ((A - 1) - (A + 1) * cs), b[2] = A * ((A + 1) - (A - 1) * cs - beta);
+            b[0] = A * ((A + 1) - (A - 1) * cs + beta), b[1] = 2 * A * ((A - 1) - (A + 1) * cs),
+            b[2] = A * ((A + 1) - (A - 1) * cs - beta);
             a[0] = (A + 1) + (A - 1) * cs + beta, a[1] = -2 * ((A - 1) + (A + 1) * cs), a[2] = (A + 1) + (A - 1) * cs - beta;
             break;
         case Section::highShelf:
-            b[0] = A * ((A + 1) + (A - 1) * cs + beta), b[1] = -2 * A * ((A - 1) + (A + 1) * cs), b[2] = A * ((A + 1) + (A - 1) * cs - beta);
+            b[0] = A * ((A + 1) + (A - 1) * cs + beta), b[1] = -2 * A * ((A - 1) + (A + 1) * cs),
+            b[2] = A * ((A + 1) + (A - 1) * cs - beta);
             a[0] = (A + 1) - (A - 1) * cs + beta, a[1] = 2 * ((A - 1) - (A + 1) * cs), a[2] = (A + 1) - (A - 1) * cs - beta;
             break;
     }

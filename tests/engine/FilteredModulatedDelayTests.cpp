@@ -15,8 +15,7 @@ using namespace korva::test;
 constexpr float wetGain = 1.2956867f;
 
 class FilteredModulatedDelaySweep : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 TEST_P (FilteredModulatedDelaySweep, ReadsBetweenTenAndEighteenMilliseconds)
 {
@@ -75,8 +74,8 @@ TEST_P (FilteredModulatedDelaySweep, ReadsBetweenTenAndEighteenMilliseconds)
         shortest = std::min (shortest, measured);
         longest = std::max (longest, measured);
     }
-    std::printf ("%d Hz: delay %.2f..%.2f samples (expected %.2f..%.2f), largest error %.3f\n", fs, shortest, longest,
-                 0.010 * fs, 0.018 * fs, worst);
+    std::printf ("%d Hz: delay %.2f..%.2f samples (expected %.2f..%.2f), largest error %.3f\n", fs, shortest, longest, 0.010 * fs,
+                 0.018 * fs, worst);
     EXPECT_LT (worst, 0.25);
     EXPECT_NEAR (shortest, 0.010 * fs, 0.5);
     EXPECT_NEAR (longest, 0.018 * fs, 0.5);

@@ -36,8 +36,7 @@ double lowPassPairDb (double cutoff, double hz, double fs)
 }
 
 class FishAtRest : public ::testing::TestWithParam<ResponseCase>
-{
-};
+{};
 
 // Amount 0 and depth 0: 0 dB trim, the reducer's band-limited input only (pre-filter at its
 // limit, mode bank flat within about 0.12 dB), the low-pass pair at 21500 Hz, 0 dB output gain
@@ -50,8 +49,8 @@ TEST_P (FishAtRest, IsTheReducersBandLimitedInputThroughTheLowPassPair)
     const double expected = reducerInputDb (12019.0, hz, fs) + lowPassPairDb (21500.0, hz, fs);
     const auto measured = algorithmGainDb (*fish, 0.0f, 0.0f, hz, fs, 0.25f);
 
-    std::printf ("Fish at rest, %d Hz, %.0f Hz: %.3f / %.3f dB, expected %.3f dB\n", fs, hz, measured.left,
-                 measured.right, expected);
+    std::printf ("Fish at rest, %d Hz, %.0f Hz: %.3f / %.3f dB, expected %.3f dB\n", fs, hz, measured.left, measured.right,
+                 expected);
     EXPECT_NEAR (measured.left, expected, tolerance);
     EXPECT_NEAR (measured.right, expected, tolerance);
 }
@@ -80,9 +79,9 @@ TEST (FishAlgorithm, FullAmountQuantisesItsReducedShareToTwelveBits)
         double expectedDb, toleranceDb;
     };
     const Level levels[] = {
-        { 2.0e-4f, chainDb + toDb (0.6), 0.1 },  // 2.24e-4 after the trim: rounds to 0
+        { 2.0e-4f, chainDb + toDb (0.6), 0.1 }, // 2.24e-4 after the trim: rounds to 0
         { 4.2e-4f, chainDb + toDb (0.6), -1.0 }, // 4.7e-4: rounds to one step, well above the 60 % share
-        { 0.25f, chainDb, 0.15 },                // the held share lags by half a hold period
+        { 0.25f, chainDb, 0.15 }, // the held share lags by half a hold period
     };
 
     for (const auto& level : levels)
@@ -136,14 +135,16 @@ TEST (FishAlgorithm, FullAmountHoldsAt8143HzWithJitter)
         reducer.process (buffer);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (c, i, decibel * lowPass2.processSample (lowPass1.processSample (buffer.getSample (c, i), c), c));
+                buffer.setSample (c, i,
+                                  decibel * lowPass2.processSample (lowPass1.processSample (buffer.getSample (c, i), c), c));
     });
 
     // The chorus starts at its construction mix of 1 and fades to 0 over 50 ms; compare after it.
     const auto from = (std::size_t) fs / 10;
     float difference = 0.0f;
     for (std::size_t n = from; n < output.size(); ++n)
-        difference = std::max ({ difference, std::abs (output.left[n] - reference.left[n]), std::abs (output.right[n] - reference.right[n]) });
+        difference = std::max (
+            { difference, std::abs (output.left[n] - reference.left[n]), std::abs (output.right[n] - reference.right[n]) });
     std::printf ("Fish amount 1 against the reducer chain with the pinned settings: largest difference %g "
                  "(peak %g, expected below 1e-4)\n",
                  difference, maxMagnitude (reference.left));
@@ -189,8 +190,7 @@ TEST (FishAlgorithm, DepthMixesTheChorusInAndTrimsTheInput)
 }
 
 class FishFastPath : public ::testing::TestWithParam<FastPathRun>
-{
-};
+{};
 
 // process against the straightforward form on seeded noise.
 TEST_P (FishFastPath, EqualsTheStraightforwardFormBitForBit)

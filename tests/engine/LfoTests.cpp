@@ -33,8 +33,7 @@ struct PinnedPoint
 };
 
 class LfoShapeAtPoint : public ::testing::TestWithParam<PinnedPoint>
-{
-};
+{};
 
 TEST_P (LfoShapeAtPoint, GivesThePinnedValue)
 {
@@ -46,16 +45,14 @@ TEST_P (LfoShapeAtPoint, GivesThePinnedValue)
     EXPECT_NEAR (out, point.expected, 2.0e-6f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Lfo, LfoShapeAtPoint,
-                          ::testing::Values (PinnedPoint { 1, 0.0f, 1.0f }, PinnedPoint { 1, 0.5f, -1.0f },
-                                             PinnedPoint { 1, 0.25f, 0.0f }, PinnedPoint { 1, 1.0f, 1.0f },
-                                             PinnedPoint { 2, 0.25f, -0.5f }, PinnedPoint { 2, 1.0f, 1.0f },
-                                             PinnedPoint { 3, 0.25f, 0.5f }, PinnedPoint { 4, 0.0f, -1.0f },
-                                             PinnedPoint { 4, 0.25f, 0.0f }, PinnedPoint { 4, 0.5f, 1.0f },
-                                             PinnedPoint { 4, 0.75f, 0.0f }, PinnedPoint { 4, 1.0f, -1.0f },
-                                             PinnedPoint { 5, 0.5f, -1.0f }, PinnedPoint { 5, 0.50001f, 1.0f },
-                                             PinnedPoint { 5, 0.25f, -1.0f }, PinnedPoint { 0, 0.3f, -1.0f },
-                                             PinnedPoint { 10, 0.7f, -1.0f }));
+INSTANTIATE_TEST_SUITE_P (
+    Lfo, LfoShapeAtPoint,
+    ::testing::Values (PinnedPoint { 1, 0.0f, 1.0f }, PinnedPoint { 1, 0.5f, -1.0f }, PinnedPoint { 1, 0.25f, 0.0f },
+                       PinnedPoint { 1, 1.0f, 1.0f }, PinnedPoint { 2, 0.25f, -0.5f }, PinnedPoint { 2, 1.0f, 1.0f },
+                       PinnedPoint { 3, 0.25f, 0.5f }, PinnedPoint { 4, 0.0f, -1.0f }, PinnedPoint { 4, 0.25f, 0.0f },
+                       PinnedPoint { 4, 0.5f, 1.0f }, PinnedPoint { 4, 0.75f, 0.0f }, PinnedPoint { 4, 1.0f, -1.0f },
+                       PinnedPoint { 5, 0.5f, -1.0f }, PinnedPoint { 5, 0.50001f, 1.0f }, PinnedPoint { 5, 0.25f, -1.0f },
+                       PinnedPoint { 0, 0.3f, -1.0f }, PinnedPoint { 10, 0.7f, -1.0f }));
 
 /** The draws of one oscillator in the order the oscillator makes them: two in reset, then per
     call a shape draw at a wrap and a wander draw every 10 ms. */
@@ -335,8 +332,7 @@ struct LimitCase
 };
 
 class LfoSetterLimit : public ::testing::TestWithParam<LimitCase>
-{
-};
+{};
 
 std::vector<float> run (Lfo& lfo, int shape, float phaseArgument, int n)
 {
@@ -444,7 +440,7 @@ struct BlockCase
     const char* name;
     int shape;
     BlockMode mode;
-    std::function<void (Lfo&)> configure;         // after prepare
+    std::function<void (Lfo&)> configure; // after prepare
     std::function<void (Lfo&, int block)> perBlock; // between blocks, the same in both runs
 };
 
@@ -454,8 +450,7 @@ void PrintTo (const BlockCase& c, std::ostream* os)
 }
 
 class LfoBlocks : public ::testing::TestWithParam<BlockCase>
-{
-};
+{};
 
 // The block calls against one call per sample: the same outputs bit for bit, in blocks of every
 // length and across setting ramps that start between blocks, and the same state afterwards.
@@ -495,7 +490,8 @@ TEST_P (LfoBlocks, EqualOneCallPerSampleBitForBit)
         {
             if (c.mode == BlockMode::depthPerSample)
                 single.setDepth (depths[(size_t) i], true);
-            expected[(size_t) i] = single.getNextValue (c.shape, c.mode == BlockMode::externalPhase ? phases[(size_t) i] : Lfo::ownPhase);
+            expected[(size_t) i] =
+                single.getNextValue (c.shape, c.mode == BlockMode::externalPhase ? phases[(size_t) i] : Lfo::ownPhase);
         }
         float* out = measured.data() + start;
         if (c.mode == BlockMode::depthPerSample)
@@ -531,7 +527,8 @@ INSTANTIATE_TEST_SUITE_P (
                         l.setSmoothing (3.0f, true);
                     },
                     noChange },
-        BlockCase { "warble, depth per sample", 8, BlockMode::depthPerSample, [] (Lfo& l) { l.setWander (24.0f, true); }, noChange },
+        BlockCase { "warble, depth per sample", 8, BlockMode::depthPerSample, [] (Lfo& l) { l.setWander (24.0f, true); },
+                    noChange },
         BlockCase { "smooth random, ramps between blocks", 9, BlockMode::ownPhase, [] (Lfo&) {},
                     [] (Lfo& l, int block) {
                         if (block == 3)
@@ -567,9 +564,7 @@ INSTANTIATE_TEST_SUITE_P (
                     } },
         BlockCase { "falling ramp", 3, BlockMode::ownPhase, [] (Lfo&) {}, noChange },
         BlockCase { "no shape, wander only", 0, BlockMode::ownPhase, [] (Lfo& l) { l.setWander (100.0f, true); }, noChange }),
-    [] (const auto& testInfo) {
-        return testNameOf (testInfo.param.name);
-    });
+    [] (const auto& testInfo) { return testNameOf (testInfo.param.name); });
 } // namespace
 
 namespace
@@ -596,8 +591,7 @@ void PrintTo (const LaneGroupCase& c, std::ostream* os)
 }
 
 class LfoLanesGroup : public ::testing::TestWithParam<LaneGroupCase>
-{
-};
+{};
 
 // Oscillators run in lockstep against each run alone, one call per sample: the same outputs bit
 // for bit, in blocks of every length, through wraps, new warble slopes and wander targets, and
@@ -637,8 +631,8 @@ TEST_P (LfoLanesGroup, EqualsEachOscillatorRunAloneBitForBit)
                     alone[j].setDepth (depths[(size_t) i], true);
                 expected[j][(size_t) i] = alone[j].getNextValue (lane.shape, Lfo::ownPhase);
             }
-            lanes.push_back ({ &together[j], lane.shape, lane.depthPerSample ? depths.data() + start : nullptr,
-                               measured[j].data() + start });
+            lanes.push_back (
+                { &together[j], lane.shape, lane.depthPerSample ? depths.data() + start : nullptr, measured[j].data() + start });
         }
         LfoLanes::getNextValues (lanes.data(), (int) count, n);
         start += n;
@@ -649,7 +643,8 @@ TEST_P (LfoLanesGroup, EqualsEachOscillatorRunAloneBitForBit)
         for (int n = 0; n < length; ++n)
             ASSERT_EQ (measured[j][(size_t) n], expected[j][(size_t) n]) << c.name << ", lane " << j << ", sample " << n;
         for (int n = 0; n < 3000; ++n)
-            ASSERT_EQ (together[j].getNextValue (c.lanes[j].shape, Lfo::ownPhase), alone[j].getNextValue (c.lanes[j].shape, Lfo::ownPhase))
+            ASSERT_EQ (together[j].getNextValue (c.lanes[j].shape, Lfo::ownPhase),
+                       alone[j].getNextValue (c.lanes[j].shape, Lfo::ownPhase))
                 << c.name << ", lane " << j << ", after, " << n;
         const auto [low, high] = std::minmax_element (expected[j].begin(), expected[j].end());
         EXPECT_GT (*high - *low, 0.1f) << c.name << ", lane " << j << " must move";
@@ -665,38 +660,38 @@ const auto wandering = [] (float rate, float wander, float smoothing) {
     };
 };
 
-INSTANTIATE_TEST_SUITE_P (
-    Lfo, LfoLanesGroup,
-    ::testing::Values (
-        LaneGroupCase { "four warbles",
-                        { { 8, false, wandering (0.12f, 10.0f, 50.0f), steady },
-                          { 8, false, wandering (0.17f, 24.0f, 88.0f), steady },
-                          { 8, false, wandering (3.0f, 69.0f, 0.0f), steady },
-                          { 8, false, wandering (41.0f, 0.0f, 5.0f), steady } } },
-        LaneGroupCase { "warbles with depth per sample and a cosine",
-                        { { 8, true, wandering (5.0f, 58.0f, 3.0f), [] (Lfo& l, int block) {
-                               if (block % 5 == 0)
-                                   l.setRate (4.0f + (float) (block % 14), true);
-                           } },
-                          { 8, false, wandering (0.88f, 69.0f, 50.0f), steady },
-                          { 1, false, wandering (26.0f, 0.0f, 0.0f), steady } } },
-        LaneGroupCase { "two cosines, one ramping now and then, one running backwards",
-                        { { 1, false, wandering (0.3f, 10.0f, 50.0f), [] (Lfo& l, int block) {
-                               if (block % 20 == 3)
-                                   l.setRate (block % 40 == 3 ? 6.0f : 0.3f, false);
-                               if (block == 30)
-                                   l.setOffset (-20.0f, false);
-                           } },
-                          { 1, false, [] (Lfo& l) { l.setRate (-410.0f, true); }, steady } } },
-        LaneGroupCase { "shapes that run alone beside lanes",
-                        { { 6, false, wandering (300.0f, 30.0f, 0.0f), steady },
-                          { 8, false, wandering (250.0f, 100.0f, 1.0f), steady },
-                          { 9, true, wandering (7.0f, 0.0f, 0.0f), steady },
-                          { 1, true, wandering (11.0f, 40.0f, 20.0f), [] (Lfo& l, int block) {
-                               if (block == 12)
-                                   l.setWander (0.0f, false);
-                           } } } }),
-    [] (const auto& testInfo) {
-        return testNameOf (testInfo.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P (Lfo, LfoLanesGroup,
+                          ::testing::Values (LaneGroupCase { "four warbles",
+                                                             { { 8, false, wandering (0.12f, 10.0f, 50.0f), steady },
+                                                               { 8, false, wandering (0.17f, 24.0f, 88.0f), steady },
+                                                               { 8, false, wandering (3.0f, 69.0f, 0.0f), steady },
+                                                               { 8, false, wandering (41.0f, 0.0f, 5.0f), steady } } },
+                                             LaneGroupCase { "warbles with depth per sample and a cosine",
+                                                             { { 8, true, wandering (5.0f, 58.0f, 3.0f),
+                                                                 [] (Lfo& l, int block) {
+                                                                     if (block % 5 == 0)
+                                                                         l.setRate (4.0f + (float) (block % 14), true);
+                                                                 } },
+                                                               { 8, false, wandering (0.88f, 69.0f, 50.0f), steady },
+                                                               { 1, false, wandering (26.0f, 0.0f, 0.0f), steady } } },
+                                             LaneGroupCase {
+                                                 "two cosines, one ramping now and then, one running backwards",
+                                                 { { 1, false, wandering (0.3f, 10.0f, 50.0f),
+                                                     [] (Lfo& l, int block) {
+                                                         if (block % 20 == 3)
+                                                             l.setRate (block % 40 == 3 ? 6.0f : 0.3f, false);
+                                                         if (block == 30)
+                                                             l.setOffset (-20.0f, false);
+                                                     } },
+                                                   { 1, false, [] (Lfo& l) { l.setRate (-410.0f, true); }, steady } } },
+                                             LaneGroupCase { "shapes that run alone beside lanes",
+                                                             { { 6, false, wandering (300.0f, 30.0f, 0.0f), steady },
+                                                               { 8, false, wandering (250.0f, 100.0f, 1.0f), steady },
+                                                               { 9, true, wandering (7.0f, 0.0f, 0.0f), steady },
+                                                               { 1, true, wandering (11.0f, 40.0f, 20.0f),
+                                                                 [] (Lfo& l, int block) {
+                                                                     if (block == 12)
+                                                                         l.setWander (0.0f, false);
+                                                                 } } } }),
+                          [] (const auto& testInfo) { return testNameOf (testInfo.param.name); });
 } // namespace

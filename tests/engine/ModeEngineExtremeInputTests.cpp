@@ -49,8 +49,8 @@ TEST (ModeEngine, OneSampleAtTheInputBoundPassesWithinASecond)
             const auto settled = at + (std::size_t) rate;
             float largest = 0.0f;
             for (std::size_t i = settled; i < length; ++i)
-                largest = std::max ({ largest, std::abs (output.left[i] - reference.left[i]),
-                                      std::abs (output.right[i] - reference.right[i]) });
+                largest = std::max (
+                    { largest, std::abs (output.left[i] - reference.left[i]), std::abs (output.right[i] - reference.right[i]) });
             EXPECT_LT (largest, 1e-4f) << "algorithm " << algorithm << ", depth " << depth;
         }
 }

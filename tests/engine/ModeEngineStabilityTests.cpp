@@ -60,12 +60,12 @@ void checkStability (int sampleRate, unsigned algorithm)
         Stereo signal = input.signal;
         signal.left.resize (length + silence, 0.0f);
         signal.right.resize (length + silence, 0.0f);
-        const auto output = processInBlocks (signal, blockSize, [&] (juce::AudioBuffer<float>& b) {
-            drive (engine, algorithm, input.amount, input.depth, b);
-        });
+        const auto output = processInBlocks (
+            signal, blockSize, [&] (juce::AudioBuffer<float>& b) { drive (engine, algorithm, input.amount, input.depth, b); });
 
         const float loud = maxMagnitude (std::vector<float> (output.left.begin(), output.left.begin() + (long) length));
-        const float last = std::max (maxMagnitude (output.left, output.size() - 2048), maxMagnitude (output.right, output.size() - 2048));
+        const float last =
+            std::max (maxMagnitude (output.left, output.size() - 2048), maxMagnitude (output.right, output.size() - 2048));
         std::printf ("algorithm %u, %6d Hz, %-28s: largest %.3g while loud, %.3g at the end\n", algorithm, sampleRate, input.name,
                      (double) loud, (double) last);
         EXPECT_TRUE (allFinite (output)) << "algorithm " << algorithm << ", " << input.name;
@@ -74,8 +74,7 @@ void checkStability (int sampleRate, unsigned algorithm)
 }
 
 class ModeEngineStability : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 // Every algorithm where the engine's own guard matters (the peak at or above Nyquist); Egg and
 // Chicken, whose guards are exercised here alone, at every rate.
@@ -90,8 +89,7 @@ TEST_P (ModeEngineStability, FiniteAndDecayingOnHardInput)
 INSTANTIATE_TEST_SUITE_P (AllRates, ModeEngineStability, ::testing::ValuesIn (engineSampleRates()));
 
 class ModeEngineLowRateStability : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 // Hosts also run at 8, 11.025 and 16 kHz, where fixed corners of the algorithms' filters (band
 // shelves and peaks, the chorus's filters, Mushroom's stages) would lie at or above Nyquist and
@@ -116,8 +114,10 @@ TEST_P (ModeEngineLowRateStability, SettlesAfterLoudInputAtEitherEndOfTheSetting
                 const auto outcome = runInEngine (algorithm, sampleRate, dc, setting, seed);
                 std::printf ("algorithm %u at %d Hz, %s, amount and depth %.0f: finite %d, tail %g\n", algorithm, sampleRate,
                              dc ? "DC" : "noise", (double) setting, outcome.finite, (double) outcome.tail);
-                EXPECT_TRUE (outcome.finite) << "algorithm " << algorithm << ", " << (dc ? "DC" : "noise") << ", setting " << setting;
-                EXPECT_LT (outcome.tail, 1.0e-2f) << "algorithm " << algorithm << ", " << (dc ? "DC" : "noise") << ", setting " << setting;
+                EXPECT_TRUE (outcome.finite)
+                    << "algorithm " << algorithm << ", " << (dc ? "DC" : "noise") << ", setting " << setting;
+                EXPECT_LT (outcome.tail, 1.0e-2f)
+                    << "algorithm " << algorithm << ", " << (dc ? "DC" : "noise") << ", setting " << setting;
             }
 }
 
@@ -162,19 +162,20 @@ void expectLayoutFree (const Stereo& input, unsigned algorithm, float depth)
         float amount = 0.3f;
         Stereo output (input.size());
         juce::AudioBuffer<float> buffer;
-        runBlocks (sizes, { 2100 }, [&] (int) { amount = 0.9f; },
-                   [&] (int start, int n) {
-                       for (int offset = 0; offset < n; offset += blockSize)
-                       {
-                           const int m = std::min (blockSize, n - offset);
-                           buffer.setSize (2, m, false, false, true);
-                           buffer.copyFrom (0, 0, input.left.data() + start + offset, m);
-                           buffer.copyFrom (1, 0, input.right.data() + start + offset, m);
-                           drive (engine, algorithm, amount, depth, buffer);
-                           std::copy_n (buffer.getReadPointer (0), m, output.left.begin() + start + offset);
-                           std::copy_n (buffer.getReadPointer (1), m, output.right.begin() + start + offset);
-                       }
-                   });
+        runBlocks (
+            sizes, { 2100 }, [&] (int) { amount = 0.9f; },
+            [&] (int start, int n) {
+                for (int offset = 0; offset < n; offset += blockSize)
+                {
+                    const int m = std::min (blockSize, n - offset);
+                    buffer.setSize (2, m, false, false, true);
+                    buffer.copyFrom (0, 0, input.left.data() + start + offset, m);
+                    buffer.copyFrom (1, 0, input.right.data() + start + offset, m);
+                    drive (engine, algorithm, amount, depth, buffer);
+                    std::copy_n (buffer.getReadPointer (0), m, output.left.begin() + start + offset);
+                    std::copy_n (buffer.getReadPointer (1), m, output.right.begin() + start + offset);
+                }
+            });
         outputs.push_back (output);
         std::printf ("algorithm %u, %s: largest difference from one block %g\n", algorithm, name,
                      (double) maxDifference (outputs.front(), output));
@@ -195,8 +196,8 @@ TEST (ModeEngine, BlockSizesDoNotChangeTheOutput)
         float depth;
     };
     const auto input = stereoNoise (5000, testSeed(), 0.8f);
-    for (const auto& c : { Case { 0, 0.0f }, Case { 0, 0.6f }, Case { 1, 0.0f }, Case { 1, 0.6f }, Case { 2, 0.0f }, Case { 2, 1.0f },
-                           Case { 3, 0.0f }, Case { 4, 0.0f }, Case { 4, 1.0f } })
+    for (const auto& c : { Case { 0, 0.0f }, Case { 0, 0.6f }, Case { 1, 0.0f }, Case { 1, 0.6f }, Case { 2, 0.0f },
+                           Case { 2, 1.0f }, Case { 3, 0.0f }, Case { 4, 0.0f }, Case { 4, 1.0f } })
         expectLayoutFree (input, c.algorithm, c.depth);
 }
 } // namespace

@@ -257,8 +257,8 @@ TEST (ModeEngine, EggAmountCurve)
     {
         float x, expected;
     };
-    for (const auto& p : { Point { 0.0f, 0.0f }, Point { 0.25f, 0.0416645f }, Point { 0.5f, 0.500013f }, Point { 0.75f, 0.958336f },
-                           Point { 1.0f, 1.0f }, Point { -0.5f, 0.0f }, Point { 1.5f, 1.0f } })
+    for (const auto& p : { Point { 0.0f, 0.0f }, Point { 0.25f, 0.0416645f }, Point { 0.5f, 0.500013f },
+                           Point { 0.75f, 0.958336f }, Point { 1.0f, 1.0f }, Point { -0.5f, 0.0f }, Point { 1.5f, 1.0f } })
     {
         const float s = ModeEngine::eggAmountCurve (p.x);
         std::printf ("curve(%5.2f): measured %.7f, expected %.7f\n", (double) p.x, (double) s, (double) p.expected);
@@ -277,11 +277,13 @@ struct ChainCase
     std::vector<ChainProbe> probes;
 };
 
-void PrintTo (const ChainCase& c, std::ostream* os) { *os << c.sampleRate << " Hz"; }
+void PrintTo (const ChainCase& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz";
+}
 
 class ModeEngineChain : public ::testing::TestWithParam<ChainCase>
-{
-};
+{};
 
 // Algorithm 1 at amount 0 and depth 0 is four 10 Hz high-passes; behind it the engine's chain: the
 // low-pass bank and the +1.25 dB peak at 21.5 kHz (both held under Nyquist), and the fourth-order
@@ -297,21 +299,23 @@ TEST_P (ModeEngineChain, OutputChainResponse)
         const auto measured = sineGainDb ([&rig] (juce::AudioBuffer<float>& b) { rig.block (b); }, probe.hz, fs, 512, 0.25f);
 
         const double lowPassHz = KorvaMini::holdBelowNyquist (21500.0f, fs);
-        const double expected = lowPassBankDb (lowPassHz, probe.hz, fs) + sectionDb (Section::peak, lowPassHz, 1.25f, 1.25f, probe.hz, fs)
+        const double expected = lowPassBankDb (lowPassHz, probe.hz, fs)
+                                + sectionDb (Section::peak, lowPassHz, 1.25f, 1.25f, probe.hz, fs)
                                 + sectionDb (Section::highPass, 10, 0.5411961, 0, probe.hz, fs)
                                 + sectionDb (Section::highPass, 10, 1.306563, 0, probe.hz, fs)
                                 + 4 * sectionDb (Section::highPass, 10, 0.78f, 0, probe.hz, fs);
-        std::printf ("%6d Hz, probe %6.0f Hz: measured %8.3f dB, expected %8.3f dB\n", c.sampleRate, probe.hz, measured.left, expected);
+        std::printf ("%6d Hz, probe %6.0f Hz: measured %8.3f dB, expected %8.3f dB\n", c.sampleRate, probe.hz, measured.left,
+                     expected);
         EXPECT_NEAR (measured.left, expected, probe.tolerance) << probe.hz << " Hz";
         EXPECT_NEAR (measured.right, expected, probe.tolerance) << probe.hz << " Hz";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, ModeEngineChain,
-                          ::testing::Values (ChainCase { 48000, { { 15.0 }, { 1000.0 }, { 16000.0 }, { 19500.0 }, { 21000.0 }, { 22500.0, 0.3 } } },
-                                             ChainCase { 44100, { { 1000.0 }, { 20000.0, 0.15 } } },
-                                             ChainCase { 32000, { { 1000.0 }, { 14000.0 }, { 15500.0 } } },
-                                             ChainCase { 96000, { { 21500.0 } } }));
+INSTANTIATE_TEST_SUITE_P (
+    Rates, ModeEngineChain,
+    ::testing::Values (ChainCase { 48000, { { 15.0 }, { 1000.0 }, { 16000.0 }, { 19500.0 }, { 21000.0 }, { 22500.0, 0.3 } } },
+                       ChainCase { 44100, { { 1000.0 }, { 20000.0, 0.15 } } },
+                       ChainCase { 32000, { { 1000.0 }, { 14000.0 }, { 15500.0 } } }, ChainCase { 96000, { { 21500.0 } } }));
 } // namespace
 
 namespace

@@ -22,8 +22,7 @@ struct SweepCase
 };
 
 class ModulatedDelaySweep : public ::testing::TestWithParam<SweepCase>
-{
-};
+{};
 
 /** Delays of impulses placed every spacing samples in channel 0 (and 1). */
 struct Measured
@@ -116,8 +115,8 @@ TEST_P (ModulatedDelaySweep, SwingsBetweenHalfAndAllOfTheDepth)
     const double rightThen = c.mirror ? expectedAt (m.starts[longestAt] + longest, true) : longest;
     std::printf ("%d Hz, stage %d, %.1f ms%s: delay %.2f..%.2f samples (expected %.2f..%.2f), right %.2f at the "
                  "longest, largest error %.3f\n",
-                 c.fs, c.stage, c.depthMs, c.mirror ? ", mirrored" : "", shortest, longest, c.expectedShortest,
-                 c.expectedLongest, rightThen, worst);
+                 c.fs, c.stage, c.depthMs, c.mirror ? ", mirrored" : "", shortest, longest, c.expectedShortest, c.expectedLongest,
+                 rightThen, worst);
     EXPECT_LT (worst, 0.3);
     EXPECT_NEAR (shortest, c.expectedShortest, 0.3);
     EXPECT_NEAR (longest, c.expectedLongest, 0.3);

@@ -36,8 +36,7 @@ TEST (ModulatedFilterUnit, PassesAudioThroughUnchangedBelow44100Hz)
 }
 
 class ReducerAtRate : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 TEST_P (ReducerAtRate, StepAtFullHoldRateStartsNearZeroAndSettlesToOne)
 {
@@ -53,8 +52,8 @@ TEST_P (ReducerAtRate, StepAtFullHoldRateStartsNearZeroAndSettlesToOne)
         float late = 0.0f;
         for (size_t n = (size_t) fs / 2; n < output.size(); ++n)
             late = std::max (late, std::abs (output.left[n] - 1.0f));
-        std::printf ("%d Hz, blend %.1f: first sample %.5f, after 0.5 s within %.2e of 1 (last %.7f)\n", fs,
-                     blendValue, first, late, settled);
+        std::printf ("%d Hz, blend %.1f: first sample %.5f, after 0.5 s within %.2e of 1 (last %.7f)\n", fs, blendValue, first,
+                     late, settled);
         EXPECT_LT (std::abs (first), 0.05f);
         EXPECT_LT (late, 1.0e-4f);
         EXPECT_EQ (output.left, output.right);
@@ -87,8 +86,7 @@ struct HoldCase
 };
 
 class ReducerHold : public ::testing::TestWithParam<HoldCase>
-{
-};
+{};
 
 TEST_P (ReducerHold, TakesSamplesEveryHoldPeriodStretchedByTheJitter)
 {
@@ -118,8 +116,8 @@ TEST_P (ReducerHold, TakesSamplesEveryHoldPeriodStretchedByTheJitter)
         sum += gap;
     }
     const double mean = sum / double (at.size() - 1);
-    std::printf ("jitter %.2f: holds of %d..%d samples, mean %.2f (expected %.0f..%.0f)\n", c.jitter, shortest, longest,
-                 mean, 48 * c.shortest, 48 * c.longest);
+    std::printf ("jitter %.2f: holds of %d..%d samples, mean %.2f (expected %.0f..%.0f)\n", c.jitter, shortest, longest, mean,
+                 48 * c.shortest, 48 * c.longest);
     EXPECT_GE (shortest, (int) std::floor (48 * c.shortest) - 1);
     EXPECT_LE (longest, (int) std::ceil (48 * c.longest) + 1);
     EXPECT_NEAR (mean, 48 * 0.5 * (c.shortest + c.longest), c.jitter > 0 ? 2.0 : 0.05);
@@ -139,8 +137,7 @@ struct QuantiserCase
 };
 
 class ReducerQuantiser : public ::testing::TestWithParam<QuantiserCase>
-{
-};
+{};
 
 TEST_P (ReducerQuantiser, HoldsTheQuantisedLevel)
 {
@@ -228,8 +225,7 @@ std::vector<double> bankResponseDb (int fs, const std::vector<double>& frequenci
 }
 
 class ModeBankResponse : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 TEST_P (ModeBankResponse, IsFlatTo20kHzAndStopsAbove22kHz)
 {
@@ -328,8 +324,7 @@ struct FastPathCase
 };
 
 class ReducerFastPath : public ::testing::TestWithParam<FastPathCase>
-{
-};
+{};
 
 TEST_P (ReducerFastPath, EqualsTheStraightforwardFormBitForBit)
 {
@@ -351,44 +346,62 @@ TEST_P (ReducerFastPath, EqualsTheStraightforwardFormBitForBit)
             reference == 1 ? unit.processReference (mono) : unit.process (mono);
         }
         int block = 0;
-        outputs[reference] = processInBlocks (input, std::vector<int> { 512, 37, 300, 1, 129 }, [&] (juce::AudioBuffer<float>& b) {
-            c.perBlock (unit, block++);
-            if (reference == 1)
-                unit.processReference (b);
-            else
-                unit.process (b);
-        });
+        outputs[reference] =
+            processInBlocks (input, std::vector<int> { 512, 37, 300, 1, 129 }, [&] (juce::AudioBuffer<float>& b) {
+                c.perBlock (unit, block++);
+                if (reference == 1)
+                    unit.processReference (b);
+                else
+                    unit.process (b);
+            });
     }
     EXPECT_EQ (outputs[0].left, outputs[1].left) << c.name;
     EXPECT_EQ (outputs[0].right, outputs[1].right) << c.name;
     EXPECT_GT (maxMagnitude (outputs[0].left), 0.01f) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    ModulatedFilterUnit, ReducerFastPath,
-    ::testing::Values (
-        FastPathCase { "steady", 48000,
-                       [] (ModulatedFilterUnit& u) { u.setHoldRate (7000.0f, true); u.setBitDepth (6.0f, true); u.setBlend (0.7f, true); u.setJitter (0.3f, true); },
-                       [] (ModulatedFilterUnit&, int) {} },
-        FastPathCase { "steady, channels' phases apart", 48000,
-                       [] (ModulatedFilterUnit& u) { u.setHoldRate (7000.0f, true); u.setBitDepth (6.0f, true); u.setBlend (0.7f, true); u.setJitter (0.3f, true); },
-                       [] (ModulatedFilterUnit&, int) {}, 3 },
-        FastPathCase { "steady, unquantised, no jitter", 48000,
-                       [] (ModulatedFilterUnit& u) { u.setHoldRate (19000.0f, true); u.setBitDepth (32.0f, true); u.setBlend (0.2f, true); },
-                       [] (ModulatedFilterUnit&, int) {} },
-        FastPathCase { "gliding now and then", 44100,
-                       [] (ModulatedFilterUnit& u) { u.setBitDepth (1.5f, true); u.setJitter (1.7f, true); },
-                       [] (ModulatedFilterUnit& u, int block) {
-                           if (block % 7 == 0)
-                               u.setHoldRate (block % 14 == 0 ? 3000.0f : 20000.0f, false);
-                           if (block % 11 == 0)
-                               u.setPreFilterOffset (block % 22 == 0 ? 1.0f : -0.5f, false);
-                           if (block == 20)
-                               u.reset();
-                       } },
-        FastPathCase { "full hold rate", 96000, [] (ModulatedFilterUnit& u) { u.setHoldRate (96000.0f, true); u.setBlend (0.0f, true); },
-                       [] (ModulatedFilterUnit&, int) {} }),
-    [] (const auto& testInfo) {
-        return testNameOf (testInfo.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P (ModulatedFilterUnit, ReducerFastPath,
+                          ::testing::Values (FastPathCase { "steady", 48000,
+                                                            [] (ModulatedFilterUnit& u) {
+                                                                u.setHoldRate (7000.0f, true);
+                                                                u.setBitDepth (6.0f, true);
+                                                                u.setBlend (0.7f, true);
+                                                                u.setJitter (0.3f, true);
+                                                            },
+                                                            [] (ModulatedFilterUnit&, int) {} },
+                                             FastPathCase { "steady, channels' phases apart", 48000,
+                                                            [] (ModulatedFilterUnit& u) {
+                                                                u.setHoldRate (7000.0f, true);
+                                                                u.setBitDepth (6.0f, true);
+                                                                u.setBlend (0.7f, true);
+                                                                u.setJitter (0.3f, true);
+                                                            },
+                                                            [] (ModulatedFilterUnit&, int) {}, 3 },
+                                             FastPathCase { "steady, unquantised, no jitter", 48000,
+                                                            [] (ModulatedFilterUnit& u) {
+                                                                u.setHoldRate (19000.0f, true);
+                                                                u.setBitDepth (32.0f, true);
+                                                                u.setBlend (0.2f, true);
+                                                            },
+                                                            [] (ModulatedFilterUnit&, int) {} },
+                                             FastPathCase { "gliding now and then", 44100,
+                                                            [] (ModulatedFilterUnit& u) {
+                                                                u.setBitDepth (1.5f, true);
+                                                                u.setJitter (1.7f, true);
+                                                            },
+                                                            [] (ModulatedFilterUnit& u, int block) {
+                                                                if (block % 7 == 0)
+                                                                    u.setHoldRate (block % 14 == 0 ? 3000.0f : 20000.0f, false);
+                                                                if (block % 11 == 0)
+                                                                    u.setPreFilterOffset (block % 22 == 0 ? 1.0f : -0.5f, false);
+                                                                if (block == 20)
+                                                                    u.reset();
+                                                            } },
+                                             FastPathCase { "full hold rate", 96000,
+                                                            [] (ModulatedFilterUnit& u) {
+                                                                u.setHoldRate (96000.0f, true);
+                                                                u.setBlend (0.0f, true);
+                                                            },
+                                                            [] (ModulatedFilterUnit&, int) {} }),
+                          [] (const auto& testInfo) { return testNameOf (testInfo.param.name); });
 } // namespace

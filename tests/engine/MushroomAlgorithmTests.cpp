@@ -29,8 +29,7 @@ double reducerInputDb (double holdHz, double offsetOctaves, double hz, double fs
 }
 
 class MushroomAtRest : public ::testing::TestWithParam<ResponseCase>
-{
-};
+{};
 
 // Amount 0 and depth 0: tremolo gone after 2.5 ms, level gains unity, delays at zero depth,
 // equalisers, gains and width neutral, no shaping; once the reducer's blend has ramped to 0 the
@@ -44,8 +43,8 @@ TEST_P (MushroomAtRest, IsTheReducersBandLimitedInputHighPassedAtFiveHertz)
     const double expected = reducerInputDb (22000.0, 0.0, hz, fs) + sectionDb (Section::highPass, 5, 0.79, 0, hz, fs);
     const auto measured = algorithmGainDb (*mushroom, 0.0f, 0.0f, hz, fs, 0.25f, 0.5, 0.2);
 
-    std::printf ("Mushroom at rest, %d Hz, %.0f Hz: %.3f / %.3f dB, expected %.3f dB\n", fs, hz, measured.left,
-                 measured.right, expected);
+    std::printf ("Mushroom at rest, %d Hz, %.0f Hz: %.3f / %.3f dB, expected %.3f dB\n", fs, hz, measured.left, measured.right,
+                 expected);
     EXPECT_NEAR (measured.left, expected, tolerance);
     EXPECT_NEAR (measured.right, expected, tolerance);
 }
@@ -64,8 +63,7 @@ struct FullAmountCase
 };
 
 class MushroomAtFullAmount : public ::testing::TestWithParam<FullAmountCase>
-{
-};
+{};
 
 // Amount 1, depth 0, identical channels at a low level (so the width and the shaper leave the
 // fundamental alone): the four stages' peaks, second peak, shelves and gains at their full
@@ -105,8 +103,7 @@ struct ShaperCase
 };
 
 class MushroomShaper : public ::testing::TestWithParam<ShaperCase>
-{
-};
+{};
 
 // The shaper x + k x^2 turns a tone of amplitude A into a second harmonic of k A^2 / 2: against
 // the fundamental, k A / 2 at the shaper. Stages 0 to 2 (and the reducer) set A; stage 3 and the
@@ -130,24 +127,27 @@ TEST_P (MushroomShaper, AddsTheSecondHarmonicOfItsFactor)
     const double beforeDb = stageDb (stagesAt[0], hz) + stageDb (stagesAt[1], hz) + stageDb (stagesAt[2], hz)
                             + reducerInputDb (hold, 0.5 * a, hz, fs);
     const auto afterDb = [&] (double f) {
-        return stageDb (stagesAt[3], f) + sectionDb (Section::highPass, 5.0 * std::pow (17.0, std::sqrt (std::sqrt (a))), 0.79, 0, f, fs);
+        return stageDb (stagesAt[3], f)
+               + sectionDb (Section::highPass, 5.0 * std::pow (17.0, std::sqrt (std::sqrt (a))), 0.79, 0, f, fs);
     };
 
     const float level = (float) (atShaper / std::pow (10.0, beforeDb / 20.0));
     auto mushroom = preparedMushroom (fs);
     const auto output = runAlgorithm (*mushroom, stereoSine ((std::size_t) fs / 2, hz, fs, level), 512, amount, 0.0f);
     const auto from = (std::size_t) fs / 4, count = (std::size_t) fs / 4;
-    const double measuredDb = toDb (amplitudeAt (output.left, from, count, 2.0 * hz, fs) / amplitudeAt (output.left, from, count, hz, fs));
+    const double measuredDb =
+        toDb (amplitudeAt (output.left, from, count, 2.0 * hz, fs) / amplitudeAt (output.left, from, count, hz, fs));
     const double expectedDb = toDb (factor * atShaper / 2.0) + afterDb (2.0 * hz) - afterDb (hz);
 
-    std::printf ("Mushroom amount %.2f: second harmonic against the fundamental %.3f dB, expected %.3f dB (k = %.4f)\n",
-                 amount, measuredDb, expectedDb, factor);
+    std::printf ("Mushroom amount %.2f: second harmonic against the fundamental %.3f dB, expected %.3f dB (k = %.4f)\n", amount,
+                 measuredDb, expectedDb, factor);
     EXPECT_NEAR (measuredDb, expectedDb, 0.3);
 }
 
-INSTANTIATE_TEST_SUITE_P (Factors, MushroomShaper,
-                          ::testing::Values (ShaperCase { 0.25f, 0.175 }, ShaperCase { 1.0f, 0.35 }),
-                          [] (const auto& testInfo) { return "amount" + std::to_string ((int) std::lround (testInfo.param.amount * 100)); });
+INSTANTIATE_TEST_SUITE_P (Factors, MushroomShaper, ::testing::Values (ShaperCase { 0.25f, 0.175 }, ShaperCase { 1.0f, 0.35 }),
+                          [] (const auto& testInfo) {
+                              return "amount" + std::to_string ((int) std::lround (testInfo.param.amount * 100));
+                          });
 
 TEST (MushroomAlgorithm, StageSettingsAreTheTable)
 {
@@ -170,8 +170,7 @@ struct WidthCase
 };
 
 class MushroomWidth : public ::testing::TestWithParam<WidthCase>
-{
-};
+{};
 
 // Everything but the width stage treats both channels alike and linearly at this level, so the
 // side signal's gain against the mid signal's is stage 2's width.
@@ -206,7 +205,9 @@ TEST_P (MushroomWidth, NarrowsBySecondStageShare)
 INSTANTIATE_TEST_SUITE_P (Shares, MushroomWidth,
                           ::testing::Values (WidthCase { 0.25f, 1.0 }, WidthCase { 0.5f, 0.9226767 },
                                              WidthCase { 0.6f, 0.8288125 }, WidthCase { 1.0f, 0.74 }),
-                          [] (const auto& testInfo) { return "amount" + std::to_string ((int) std::lround (testInfo.param.amount * 100)); });
+                          [] (const auto& testInfo) {
+                              return "amount" + std::to_string ((int) std::lround (testInfo.param.amount * 100));
+                          });
 
 TEST (MushroomAlgorithm, DepthMovesTheLevelAfterItsOneSecondRamp)
 {
@@ -222,8 +223,7 @@ TEST (MushroomAlgorithm, DepthMovesTheLevelAfterItsOneSecondRamp)
         const auto [low, high] = std::minmax_element (levels.begin(), levels.end());
         const float peak = std::max (maxMagnitude (output.left), maxMagnitude (output.right));
 
-        std::printf ("Mushroom depth %.0f: 1 kHz level over 2 ms windows %.2f..%.2f dB, peak %.3f\n", depth, *low,
-                     *high, peak);
+        std::printf ("Mushroom depth %.0f: 1 kHz level over 2 ms windows %.2f..%.2f dB, peak %.3f\n", depth, *low, *high, peak);
         if (depth == 0.0f)
             EXPECT_LT (*high - *low, 0.05);
         else
@@ -245,20 +245,20 @@ TEST (MushroomAlgorithm, AnAmountChangeReachesTheEqualisersIn25Milliseconds)
     const auto periodLength = (std::size_t) std::lround (fs / 656.0 * 41); // 41 periods, about 62.5 ms
     const auto after = toDb (amplitudeAt (output.left, (std::size_t) fs / 4 + 1200 + 2400, periodLength, 656.0, fs) / 1.0e-3);
     const auto during = toDb (amplitudeAt (output.left, (std::size_t) fs / 4 + 300, 300, 656.0, fs) / 1.0e-3);
-    std::printf ("Mushroom 656 Hz after an amount step: %.2f dB within the ramp, %.2f dB after it, settled %.2f dB\n",
-                 during, after, settled);
+    std::printf ("Mushroom 656 Hz after an amount step: %.2f dB within the ramp, %.2f dB after it, settled %.2f dB\n", during,
+                 after, settled);
     EXPECT_NEAR (after, settled, 0.3);
     EXPECT_LT (during, settled - 6.0);
 }
 
 class MushroomFastPath : public ::testing::TestWithParam<FastPathRun>
-{
-};
+{};
 
 // process against the straightforward form on seeded noise.
 TEST_P (MushroomFastPath, EqualsTheStraightforwardFormBitForBit)
 {
-    expectFastPathEqualsReference<MushroomAlgorithm> (GetParam(), [] (int sampleRate) { return preparedMushroom (sampleRate, 12); });
+    expectFastPathEqualsReference<MushroomAlgorithm> (GetParam(),
+                                                      [] (int sampleRate) { return preparedMushroom (sampleRate, 12); });
 }
 
 INSTANTIATE_TEST_SUITE_P (MushroomAlgorithm, MushroomFastPath, ::testing::ValuesIn (fastPathRuns()), fastPathRunName);

@@ -23,16 +23,16 @@ std::unique_ptr<PizzaAlgorithm> preparedPizza (int sampleRate, std::int64_t seed
 double bandToneDb (double a, double hz, double fs)
 {
     const double u = 9.975808 * (1.0 - a) + 8.168203 * a;
-    const auto lowPassHz = [fs] (double lnHz) { return (double) KorvaMini::holdBelowNyquist ((float) std::min (21500.0, std::exp (lnHz)), fs); };
+    const auto lowPassHz = [fs] (double lnHz) {
+        return (double) KorvaMini::holdBelowNyquist ((float) std::min (21500.0, std::exp (lnHz)), fs);
+    };
 
     return sectionDb (Section::highPass, 20.0 * std::pow (2.0, 2.321928 * a), 0.79 * (1 - a) + 0.71 * a, 0, hz, fs)
            + sectionDb (Section::lowPass, lowPassHz (u + 0.988842), 1.05, 0, hz, fs)
            + sectionDb (Section::lowPass, lowPassHz (u), 0.75, 0, hz, fs)
            + sectionDb (Section::lowPass, lowPassHz (u + 1.208499), 0.9, 0, hz, fs)
-           + sectionDb (Section::lowShelf, 111, 0.16, -2.5 * a, hz, fs)
-           + sectionDb (Section::peak, 454, 0.54, 1.6 * a, hz, fs)
-           + sectionDb (Section::peak, 6642, 2.82, -9.6 * a, hz, fs)
-           + sectionDb (Section::peak, 3490, 0.46, 4.82 * a, hz, fs)
+           + sectionDb (Section::lowShelf, 111, 0.16, -2.5 * a, hz, fs) + sectionDb (Section::peak, 454, 0.54, 1.6 * a, hz, fs)
+           + sectionDb (Section::peak, 6642, 2.82, -9.6 * a, hz, fs) + sectionDb (Section::peak, 3490, 0.46, 4.82 * a, hz, fs)
            + sectionDb (Section::peak, 3764, 0.51, -1.5 * a, hz, fs);
 }
 
@@ -44,8 +44,7 @@ double restingCutoffPairsDb (double hz, double fs)
 }
 
 class PizzaAtRest : public ::testing::TestWithParam<ResponseCase>
-{
-};
+{};
 
 // Amount 0 and depth 0: no gain, clipper or compressor; four bands' 20 Hz high-passes and
 // 21500 Hz low-passes, the resting LFO low-passes, shelf and peaks flat, the delay transparent.
@@ -54,12 +53,12 @@ TEST_P (PizzaAtRest, IsTheInputBandLimitedByTheRestingFilters)
     const auto [fs, hz, tolerance] = GetParam();
     auto pizza = preparedPizza (fs);
 
-    const double expected = 4.0 * bandToneDb (0.0, hz, fs) + restingCutoffPairsDb (hz, fs)
-                            + sectionDb (Section::lowShelf, 474, 0.1, 0, hz, fs);
+    const double expected =
+        4.0 * bandToneDb (0.0, hz, fs) + restingCutoffPairsDb (hz, fs) + sectionDb (Section::lowShelf, 474, 0.1, 0, hz, fs);
     const auto measured = algorithmGainDb (*pizza, 0.0f, 0.0f, hz, fs, 0.25f);
 
-    std::printf ("Pizza at rest, %d Hz, %.0f Hz: %.3f / %.3f dB, expected %.3f dB\n", fs, hz, measured.left,
-                 measured.right, expected);
+    std::printf ("Pizza at rest, %d Hz, %.0f Hz: %.3f / %.3f dB, expected %.3f dB\n", fs, hz, measured.left, measured.right,
+                 expected);
     EXPECT_NEAR (measured.left, expected, tolerance);
     EXPECT_NEAR (measured.right, expected, tolerance);
 }
@@ -75,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P (Probes, PizzaAtRest,
                           responseCaseName);
 
 class PizzaAtFullAmount : public ::testing::TestWithParam<double>
-{
-};
+{};
 
 // Amount 1, depth 0, at a level where the clipper is its small-signal slope 4/pi x (pi/4 + 0.2447)
 // and the compressors (threshold -20 dB, 18 dB knee) do not act: +1 dB trim, every band's pre-
@@ -110,8 +108,8 @@ TEST (PizzaAlgorithm, FullAmountCompressesLoudMaterialOnly)
     const auto quietFull = algorithmGainDb (*preparedPizza (fs), 1.0f, 0.0f, 1000, fs, 0.002f).left;
     const auto loudFull = algorithmGainDb (*preparedPizza (fs), 1.0f, 0.0f, 1000, fs, 0.2f, 1.5).left;
 
-    std::printf ("Pizza 1 kHz gain quiet/loud: amount 0 %.2f / %.2f dB, amount 1 %.2f / %.2f dB\n", quietRest,
-                 loudRest, quietFull, loudFull);
+    std::printf ("Pizza 1 kHz gain quiet/loud: amount 0 %.2f / %.2f dB, amount 1 %.2f / %.2f dB\n", quietRest, loudRest,
+                 quietFull, loudFull);
     EXPECT_NEAR (loudRest - quietRest, 0.0, 0.01);
     EXPECT_LT (loudFull - quietFull, -2.0);
 }
@@ -124,11 +122,11 @@ struct ClipperPoint
 TEST (PizzaAlgorithm, ClipperFollowsItsCurveAndTurnsBackAboveOne)
 {
     const ClipperPoint points[] = {
-        { 1.0f, 1.0f, 1.0f, 1e-6f },      { 0.5f, 1.0f, 0.588f, 5e-4f },   { 2.0f, 1.0f, 1.039f, 5e-4f },
-        { 3.0f, 1.0f, -0.389f, 5e-4f },   { -2.0f, 1.0f, -1.039f, 5e-4f }, { 0.7f, 0.0f, 0.7f, 0.0f },
-        { 3.0f, 0.0f, 3.0f, 0.0f },       // amount 0 passes the sample unchanged
-        { 0.5f, 0.5f, 0.544f, 5e-4f },    // half-way between x and the curve
-        { 2.7f, 1.0f, 0.2238f, 5e-4f },   { 2.9f, 1.0f, -0.1656f, 5e-4f }, // the sign changes near 2.8
+        { 1.0f, 1.0f, 1.0f, 1e-6f },    { 0.5f, 1.0f, 0.588f, 5e-4f },   { 2.0f, 1.0f, 1.039f, 5e-4f },
+        { 3.0f, 1.0f, -0.389f, 5e-4f }, { -2.0f, 1.0f, -1.039f, 5e-4f }, { 0.7f, 0.0f, 0.7f, 0.0f },
+        { 3.0f, 0.0f, 3.0f, 0.0f }, // amount 0 passes the sample unchanged
+        { 0.5f, 0.5f, 0.544f, 5e-4f }, // half-way between x and the curve
+        { 2.7f, 1.0f, 0.2238f, 5e-4f }, { 2.9f, 1.0f, -0.1656f, 5e-4f }, // the sign changes near 2.8
     };
 
     for (const auto& p : points)
@@ -153,8 +151,7 @@ TEST (PizzaAlgorithm, DepthThrowsTheCutoffsAndSweepsTheDelayWithinBounds)
         const auto [low, high] = std::minmax_element (levels.begin(), levels.end());
         const float peak = std::max (maxMagnitude (output.left), maxMagnitude (output.right));
 
-        std::printf ("Pizza depth %.0f: 14 kHz level over 5 ms windows %.2f..%.2f dB, peak %.3f\n", depth, *low,
-                     *high, peak);
+        std::printf ("Pizza depth %.0f: 14 kHz level over 5 ms windows %.2f..%.2f dB, peak %.3f\n", depth, *low, *high, peak);
         if (depth == 0.0f)
             EXPECT_LT (*high - *low, 0.1);
         else
@@ -181,8 +178,8 @@ TEST (PizzaAlgorithm, ResetDuringAnAmountRampHoldsTheAmountReached)
     auto atHalf = preparedPizza (fs);
     const double halfDb = levelDb (runAlgorithm (*atHalf, input, 512, 0.5f, 0.0f));
     const double fullDb = algorithmGainDb (*preparedPizza (fs), 1.0f, 0.0f, 1000, fs, 1.0e-3f).left;
-    std::printf ("Pizza after reset mid-ramp: %.3f dB, amount 0.5 gives %.3f dB, amount 1 %.3f dB\n", levelDb (held),
-                 halfDb, fullDb);
+    std::printf ("Pizza after reset mid-ramp: %.3f dB, amount 0.5 gives %.3f dB, amount 1 %.3f dB\n", levelDb (held), halfDb,
+                 fullDb);
     EXPECT_NEAR (levelDb (held), halfDb, 0.01);
     EXPECT_GT (std::abs (fullDb - halfDb), 1.0);
 
@@ -197,8 +194,7 @@ TEST (PizzaAlgorithm, ResetDuringAnAmountRampHoldsTheAmountReached)
 namespace
 {
 class PizzaFastPath : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 // The fast form equals the per-sample form bit for bit, through amount ramps, steady stretches in
 // blocks of several sizes, a depth change and a reset; at 32 kHz the upper cutoffs are held at
@@ -235,8 +231,7 @@ TEST_P (PizzaFastPath, EqualsTheReference)
 INSTANTIATE_TEST_SUITE_P (Rates, PizzaFastPath, ::testing::Values (44100, 32000, 96000, 48000, 22050));
 
 class PizzaFastPathRuns : public ::testing::TestWithParam<FastPathRun>
-{
-};
+{};
 
 // The runs every algorithm's fast path is held to, and one at a low rate with blocks around the
 // tone chain's nine sections, where a steady block runs either sample by sample or as a wavefront.

@@ -13,8 +13,7 @@
 namespace
 {
 class RingDelayAgainstFramework : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 TEST_P (RingDelayAgainstFramework, ReadsTheSameSamplesBitForBit)
 {

@@ -40,7 +40,9 @@ struct Base : Vostrel::ProcessorBase
 juce::File settingsFile()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Varnow Audio").getChildFile ("KORVA Test").getChildFile ("Settings")
+        .getChildFile ("Varnow Audio")
+        .getChildFile ("KORVA Test")
+        .getChildFile ("Settings")
         .getChildFile ("KORVA Test.settings");
 }
 

@@ -68,8 +68,8 @@ TEST (HostInfo, ReadableOutputNamesTheSameFacts)
     const auto run = runHost ({ "info", testBundle() });
     ASSERT_EQ (run.exitCode, 0) << run.err;
     for (const auto* expected : { "name: KORVA Host Test", "manufacturer: Varnow Audio", "latency: 16 samples",
-                                  "supported main layouts: mono -> stereo, stereo -> stereo",
-                                  "[1] mode (vst3 ", "4 steps: Normal | Swap | Mute | Blocks" })
+                                  "supported main layouts: mono -> stereo, stereo -> stereo", "[1] mode (vst3 ",
+                                  "4 steps: Normal | Swap | Mute | Blocks" })
         EXPECT_NE (run.out.find (expected), std::string::npos) << expected << " missing from\n" << run.out;
 }
 
@@ -78,8 +78,8 @@ TEST (HostState, SavedStateRestoresIntoAFreshInstance)
     const ScratchFolder scratch;
     const auto stateFile = scratch.path ("test.state");
 
-    const auto save = runHost ({ "state", testBundle(), "--save", stateFile, "--set", "gain=-12.5", "--set", "mode=mute",
-                                 "--set", "invert=On", "--json" });
+    const auto save = runHost ({ "state", testBundle(), "--save", stateFile, "--set", "gain=-12.5", "--set", "mode=mute", "--set",
+                                 "invert=On", "--json" });
     ASSERT_EQ (save.exitCode, 0) << save.err;
 
     const auto load = runHost ({ "state", testBundle(), "--load", stateFile, "--json" });
@@ -108,8 +108,7 @@ void PrintTo (const BadInput& row, std::ostream* out)
 }
 
 class HostBadInput : public ::testing::TestWithParam<BadInput>
-{
-};
+{};
 
 TEST_P (HostBadInput, FailsWithOneClearLineAndNoCrash)
 {
@@ -142,42 +141,69 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput { "MissingBundle", { "info", "@dir/none.vst3" }, 1, "no such plug-in bundle" },
         BadInput { "BundleWithoutBinary", { "info", "@dir/empty.vst3" }, 1, "no loadable VST3 plug-in" },
         BadInput { "NotABundle", { "info", "@dir/garbage.bin" }, 1, "not a VST3 bundle" },
-        BadInput { "UnknownParameter", { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--set", "nope=1" }, 1,
+        BadInput { "UnknownParameter",
+                   { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--set", "nope=1" },
+                   1,
                    "unknown parameter 'nope'" },
-        BadInput { "UnknownChoice", { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--set", "mode=Fish" }, 1,
+        BadInput { "UnknownChoice",
+                   { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--set", "mode=Fish" },
+                   1,
                    "'Fish' is not a value of parameter 'mode' (one of: Normal, Swap, Mute, Blocks)" },
-        BadInput { "OutOfRange", { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--set", "gain=13" }, 1,
+        BadInput { "OutOfRange",
+                   { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--set", "gain=13" },
+                   1,
                    "outside the range of parameter 'gain'" },
-        BadInput { "NotANumber", { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--set", "gain=loud" }, 1,
+        BadInput { "NotANumber",
+                   { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--set", "gain=loud" },
+                   1,
                    "parameter 'gain' takes a number" },
-        BadInput { "AssignmentWithoutValue", { "state", "@bundle", "--save", "@dir/s", "--set", "gain" }, 2,
+        BadInput { "AssignmentWithoutValue",
+                   { "state", "@bundle", "--save", "@dir/s", "--set", "gain" },
+                   2,
                    "expected identifier=value" },
         BadInput { "GarbageState", { "state", "@bundle", "--load", "@dir/garbage.bin" }, 1, "not a saved plug-in state" },
-        BadInput { "MissingState", { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--state-in", "@dir/none" },
-                   1, "no such state file" },
-        BadInput { "MissingInput", { "render", "@bundle", "--in", "@dir/none.wav", "--out", "@dir/out.wav" }, 1, "no such audio file" },
-        BadInput { "GarbageInput", { "render", "@bundle", "--in", "@dir/garbage.bin", "--out", "@dir/out.wav" }, 1,
+        BadInput { "MissingState",
+                   { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--state-in", "@dir/none" },
+                   1,
+                   "no such state file" },
+        BadInput {
+            "MissingInput", { "render", "@bundle", "--in", "@dir/none.wav", "--out", "@dir/out.wav" }, 1, "no such audio file" },
+        BadInput { "GarbageInput",
+                   { "render", "@bundle", "--in", "@dir/garbage.bin", "--out", "@dir/out.wav" },
+                   1,
                    "not a readable audio file" },
-        BadInput { "OutputFolderMissing", { "render", "@bundle", "--signal", "sine", "--out", "@dir/no/out.wav" }, 1,
+        BadInput { "OutputFolderMissing",
+                   { "render", "@bundle", "--signal", "sine", "--out", "@dir/no/out.wav" },
+                   1,
                    "no folder for the output file" },
         BadInput { "NoInput", { "render", "@bundle", "--out", "@dir/out.wav" }, 2, "exactly one of --in" },
-        BadInput { "UnknownSignal", { "render", "@bundle", "--signal", "chirp", "--out", "@dir/out.wav" }, 2, "unknown signal 'chirp'" },
+        BadInput {
+            "UnknownSignal", { "render", "@bundle", "--signal", "chirp", "--out", "@dir/out.wav" }, 2, "unknown signal 'chirp'" },
         BadInput { "UnknownOption", { "info", "@bundle", "--colour" }, 2, "unknown option --colour" },
         BadInput { "UnknownCommand", { "play", "@bundle" }, 2, "unknown command 'play'" },
         BadInput { "NoCommand", {}, 2, "no command given" },
         BadInput { "StateWithoutFile", { "state", "@bundle" }, 2, "--save <file> and/or --load <file>" },
-        BadInput { "BlockLongerThanPrepared",
-                   { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--block", "512", "--prepare-block", "256" },
-                   2, "--block is longer than --prepare-block" },
-        BadInput { "LayoutLongerThanPrepared",
-                   { "layouts", "@bundle", "--signal", "sine", "--out-dir", "@dir/l", "--prepare-block", "256", "--layout", "257" },
-                   2, "from 1 to the prepared 256" },
-        BadInput { "LayoutNotASize", { "layouts", "@bundle", "--signal", "sine", "--out-dir", "@dir/l", "--layout", "big" }, 2,
+        BadInput {
+            "BlockLongerThanPrepared",
+            { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--block", "512", "--prepare-block", "256" },
+            2,
+            "--block is longer than --prepare-block" },
+        BadInput {
+            "LayoutLongerThanPrepared",
+            { "layouts", "@bundle", "--signal", "sine", "--out-dir", "@dir/l", "--prepare-block", "256", "--layout", "257" },
+            2,
+            "from 1 to the prepared 256" },
+        BadInput { "LayoutNotASize",
+                   { "layouts", "@bundle", "--signal", "sine", "--out-dir", "@dir/l", "--layout", "big" },
+                   2,
                    "expected a block size or 'random'" },
         BadInput { "LayoutLongerThanInput",
                    { "layouts", "@bundle", "--signal", "sine", "--seconds", "0.01", "--out-dir", "@dir/l", "--layout", "64:481" },
-                   2, "more samples than the input's 480" },
-        BadInput { "LayoutsWithoutLayout", { "layouts", "@bundle", "--signal", "sine", "--out-dir", "@dir/l" }, 2,
+                   2,
+                   "more samples than the input's 480" },
+        BadInput { "LayoutsWithoutLayout",
+                   { "layouts", "@bundle", "--signal", "sine", "--out-dir", "@dir/l" },
+                   2,
                    "at least one --layout" }),
     [] (const auto& row) { return std::string (row.param.what); });
 } // namespace korva::test

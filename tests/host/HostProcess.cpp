@@ -78,7 +78,10 @@ HostRun runProgram (const char* executable, const std::vector<std::string>& argu
 }
 } // namespace
 
-HostRun runHost (const std::vector<std::string>& arguments) { return runProgram (KORVA_HOST_EXECUTABLE, arguments); }
+HostRun runHost (const std::vector<std::string>& arguments)
+{
+    return runProgram (KORVA_HOST_EXECUTABLE, arguments);
+}
 
 HostRun runCountingHost (const std::vector<std::string>& arguments)
 {
@@ -109,8 +112,7 @@ std::string testBundle()
 }
 
 ScratchFolder::ScratchFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("korva-host-test", {}, false))
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("korva-host-test", {}, false))
 {
     folder.createDirectory();
 }
@@ -129,8 +131,8 @@ void writeWav (const std::string& path, const juce::AudioBuffer<float>& samples,
 {
     auto stream = std::make_unique<juce::FileOutputStream> (juce::File (path));
     ASSERT_TRUE (stream->openedOk());
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), bits, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), bits, {}, 0));
     ASSERT_NE (writer, nullptr);
     stream.release();
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));

@@ -59,8 +59,7 @@ void PrintTo (const RenderCase& row, std::ostream* out)
 }
 
 class HostRender : public ::testing::TestWithParam<RenderCase>
-{
-};
+{};
 
 TEST_P (HostRender, ProcessesEveryBlockInOrderWithTheSetParameters)
 {
@@ -69,8 +68,10 @@ TEST_P (HostRender, ProcessesEveryBlockInOrderWithTheSetParameters)
     const int length = 1000; // not a multiple of any block size below
     writeWav (scratch.path ("in.wav"), twoImpulses (length), rate);
 
-    std::vector<std::string> arguments { "render", testBundle(), "--in", scratch.path ("in.wav"), "--out",
-                                         scratch.path ("out.wav"), "--block", std::to_string (row.blockSize) };
+    std::vector<std::string> arguments { "render",  testBundle(),
+                                         "--in",    scratch.path ("in.wav"),
+                                         "--out",   scratch.path ("out.wav"),
+                                         "--block", std::to_string (row.blockSize) };
     for (const auto& setting : row.settings)
         arguments = concat (arguments, { "--set", setting });
 
@@ -90,8 +91,7 @@ TEST_P (HostRender, ProcessesEveryBlockInOrderWithTheSetParameters)
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, HostRender,
-    ::testing::Values (RenderCase { "Defaults", 512, {}, false, 1.0f },
-                       RenderCase { "OneSampleBlocks", 1, {}, false, 1.0f },
+    ::testing::Values (RenderCase { "Defaults", 512, {}, false, 1.0f }, RenderCase { "OneSampleBlocks", 1, {}, false, 1.0f },
                        RenderCase { "OddBlocksWithGain", 7, { "gain=-6" }, false, std::pow (10.0f, -6.0f / 20.0f) },
                        RenderCase { "GainByVst3Id", 13, { "3165055=-20" }, false, 0.1f },
                        RenderCase { "SwapAndInvert", 512, { "mode=Swap", "invert=On" }, true, -1.0f },
@@ -107,8 +107,8 @@ TEST (HostRenderFile, MonoInputFeedsBothOutputsAnd24BitIsInteger)
     mono.setSample (0, 3, 0.25f);
     writeWav (scratch.path ("mono.wav"), mono, 44100.0);
 
-    const auto run = runHost ({ "render", testBundle(), "--in", scratch.path ("mono.wav"), "--out", scratch.path ("out.wav"),
-                                "--bits", "24" });
+    const auto run = runHost (
+        { "render", testBundle(), "--in", scratch.path ("mono.wav"), "--out", scratch.path ("out.wav"), "--bits", "24" });
     ASSERT_EQ (run.exitCode, 0) << run.err;
     EXPECT_NE (run.out.find ("1 -> 2 channels"), std::string::npos) << run.out;
 
@@ -127,8 +127,8 @@ TEST (HostRenderFile, SecondsCutsOrPadsTheInput)
     writeWav (scratch.path ("in.wav"), twoImpulses (1000), rate);
     for (const auto& [seconds, samples] : { std::pair { "0.01", 480 }, std::pair { "0.1", 4800 } })
     {
-        const auto run = runHost ({ "render", testBundle(), "--in", scratch.path ("in.wav"), "--out", scratch.path ("out.wav"),
-                                    "--seconds", seconds });
+        const auto run = runHost (
+            { "render", testBundle(), "--in", scratch.path ("in.wav"), "--out", scratch.path ("out.wav"), "--seconds", seconds });
         ASSERT_EQ (run.exitCode, 0) << run.err;
         EXPECT_EQ (readWav (scratch.path ("out.wav")).samples.getNumSamples(), samples) << seconds;
     }
@@ -137,17 +137,19 @@ TEST (HostRenderFile, SecondsCutsOrPadsTheInput)
 TEST (HostRenderFile, StateOutThenStateInGivesTheSameOutput)
 {
     const ScratchFolder scratch;
-    const auto first = runHost ({ "render", testBundle(), "--signal", "music", "--seconds", "0.5", "--out", scratch.path ("a.wav"),
-                                  "--set", "gain=-9.5", "--set", "mode=Swap", "--state-out", scratch.path ("s.state") });
+    const auto first =
+        runHost ({ "render", testBundle(), "--signal", "music", "--seconds", "0.5", "--out", scratch.path ("a.wav"), "--set",
+                   "gain=-9.5", "--set", "mode=Swap", "--state-out", scratch.path ("s.state") });
     ASSERT_EQ (first.exitCode, 0) << first.err;
-    const auto second = runHost ({ "render", testBundle(), "--signal", "music", "--seconds", "0.5", "--out", scratch.path ("b.wav"),
-                                   "--state-in", scratch.path ("s.state") });
+    const auto second = runHost ({ "render", testBundle(), "--signal", "music", "--seconds", "0.5", "--out",
+                                   scratch.path ("b.wav"), "--state-in", scratch.path ("s.state") });
     ASSERT_EQ (second.exitCode, 0) << second.err;
 
     EXPECT_EQ (first.out, second.out);
     EXPECT_TRUE (juce::File (scratch.path ("a.wav")).hasIdenticalContentTo (juce::File (scratch.path ("b.wav"))));
 
-    const auto plain = runHost ({ "render", testBundle(), "--signal", "music", "--seconds", "0.5", "--out", scratch.path ("c.wav") });
+    const auto plain =
+        runHost ({ "render", testBundle(), "--signal", "music", "--seconds", "0.5", "--out", scratch.path ("c.wav") });
     ASSERT_EQ (plain.exitCode, 0) << plain.err;
     EXPECT_FALSE (juce::File (scratch.path ("a.wav")).hasIdenticalContentTo (juce::File (scratch.path ("c.wav"))));
 }
@@ -164,13 +166,14 @@ void PrintTo (const SignalCase& row, std::ostream* out)
 }
 
 class HostSignal : public ::testing::TestWithParam<SignalCase>
-{
-};
+{};
 
 TEST_P (HostSignal, HasItsLevelsAndIsTheSameOnEveryRun)
 {
     const ScratchFolder scratch;
-    std::vector<std::string> arguments { "render", testBundle(), "--signal", GetParam().name, "--rate", "44100", "--seconds", "1" };
+    std::vector<std::string> arguments {
+        "render", testBundle(), "--signal", GetParam().name, "--rate", "44100", "--seconds", "1"
+    };
     const auto a = runHost (concat (arguments, { "--out", scratch.path ("a.wav") }));
     const auto b = runHost (concat (arguments, { "--out", scratch.path ("b.wav"), "--channels", "1" }));
     ASSERT_EQ (a.exitCode, 0) << a.err;
@@ -189,8 +192,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, HostSignal,
                           ::testing::Values (SignalCase { "sine", "peak -6.02 dBFS, rms -9.03 dBFS" },
                                              SignalCase { "silence", "peak -inf dBFS, rms -inf dBFS" },
                                              SignalCase { "impulse", "peak 0.00 dBFS, rms -46.44 dBFS" },
-                                             SignalCase { "pink", "rms -20.00 dBFS" },
-                                             SignalCase { "music", "rms -20.00 dBFS" }),
+                                             SignalCase { "pink", "rms -20.00 dBFS" }, SignalCase { "music", "rms -20.00 dBFS" }),
                           [] (const auto& row) { return std::string (row.param.name); });
 
 TEST (HostSignalLevels, MusicHasTransientsWellAboveItsRmsAndNeverClips)

@@ -40,8 +40,8 @@ TEST (LoopMath, PowerOfTwoAndDecibelsMatchTheLibrary)
 TEST (LoopMath, ComponentsFitWholeCyclesIntoTheLoop)
 {
     EXPECT_EQ (loopCycles (50.0, 44100), 50);
-    EXPECT_EQ (loopCycles (0.55, 469816), 6);      // 10.65 s
-    EXPECT_EQ (loopCycles (0.001, 44100), 1);      // never zero: something must move
+    EXPECT_EQ (loopCycles (0.55, 469816), 6); // 10.65 s
+    EXPECT_EQ (loopCycles (0.001, 44100), 1); // never zero: something must move
     EXPECT_DOUBLE_EQ (loopFrequency (6, 469816), 6 * 44100.0 / 469816);
 
     // Across the wrap the phase advances by one ordinary step.

@@ -105,7 +105,8 @@ TEST_P (NoiseRecordingFile, BeginsAsItsTextureWouldGoOnAfterItsEnd)
     for (int i = 0; i < length; ++i)
     {
         carriedOn.push_back (texture->process (i));
-        cross += carriedOn.back().left * loop.left[static_cast<size_t> (i)] + carriedOn.back().right * loop.right[static_cast<size_t> (i)];
+        cross += carriedOn.back().left * loop.left[static_cast<size_t> (i)]
+                 + carriedOn.back().right * loop.right[static_cast<size_t> (i)];
         power += carriedOn.back().left * carriedOn.back().left + carriedOn.back().right * carriedOn.back().right;
     }
     const double gain = cross / power;
@@ -113,7 +114,8 @@ TEST_P (NoiseRecordingFile, BeginsAsItsTextureWouldGoOnAfterItsEnd)
     for (int i = 0; i < length; ++i)
     {
         worst = std::max (worst, std::abs (gain * carriedOn[static_cast<size_t> (i)].left - loop.left[static_cast<size_t> (i)]));
-        worst = std::max (worst, std::abs (gain * carriedOn[static_cast<size_t> (i)].right - loop.right[static_cast<size_t> (i)]));
+        worst =
+            std::max (worst, std::abs (gain * carriedOn[static_cast<size_t> (i)].right - loop.right[static_cast<size_t> (i)]));
         loopPower += loop.left[static_cast<size_t> (i)] * loop.left[static_cast<size_t> (i)];
     }
     // Single-precision storage of the loop is the only difference.
@@ -136,8 +138,10 @@ TEST_P (NoiseRecordingFile, DecodesToTheRenderedLoopWithinDither)
     double worst = 0.0;
     for (int64_t i = 0; i < loop.frames(); ++i)
     {
-        worst = std::max (worst, std::abs (static_cast<double> (file().samples.getSample (0, static_cast<int> (i))) - loop.left[static_cast<size_t> (i)]));
-        worst = std::max (worst, std::abs (static_cast<double> (file().samples.getSample (1, static_cast<int> (i))) - loop.right[static_cast<size_t> (i)]));
+        worst = std::max (worst, std::abs (static_cast<double> (file().samples.getSample (0, static_cast<int> (i)))
+                                           - loop.left[static_cast<size_t> (i)]));
+        worst = std::max (worst, std::abs (static_cast<double> (file().samples.getSample (1, static_cast<int> (i)))
+                                           - loop.right[static_cast<size_t> (i)]));
     }
     // Rounding and +/- 1 LSB of triangular dither.
     EXPECT_LE (worst * 32768.0, 1.5);
@@ -159,8 +163,7 @@ std::ostream& operator<< (std::ostream& out, const LoopedTone& t)
 }
 
 class NoiseRecordingTone : public ::testing::TestWithParam<LoopedTone>
-{
-};
+{};
 
 /** Power of bin k of the N-point DFT of the left channel (N = the whole loop). */
 double loopBinPower (const StereoSamples& buffer, int64_t k)
@@ -169,7 +172,8 @@ double loopBinPower (const StereoSamples& buffer, int64_t k)
     std::complex<double> sum;
     for (int64_t i = 0; i < n; ++i)
         sum += static_cast<double> (buffer.getSample (0, static_cast<int> (i)))
-               * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * static_cast<double> (k * i % n) / static_cast<double> (n));
+               * std::polar (1.0,
+                             -2.0 * juce::MathConstants<double>::pi * static_cast<double> (k * i % n) / static_cast<double> (n));
     return std::norm (sum);
 }
 
@@ -178,21 +182,20 @@ TEST_P (NoiseRecordingTone, CompletesWholeCyclesInTheLoop)
     // A tone that wraps without a jump in phase falls into one bin of the DFT over the whole
     // loop; one that does not leaks into the bins beside it.
     const auto& buffer = decodedFile (GetParam().fileName).samples;
-    const auto k = GetParam().harmonic * static_cast<int64_t> (std::llround (GetParam().nominalHz * buffer.getNumSamples() / 44100.0));
+    const auto k =
+        GetParam().harmonic * static_cast<int64_t> (std::llround (GetParam().nominalHz * buffer.getNumSamples() / 44100.0));
     const double line = loopBinPower (buffer, k);
     EXPECT_GT (10.0 * std::log10 (line / loopBinPower (buffer, k - 1)), 20.0);
     EXPECT_GT (10.0 * std::log10 (line / loopBinPower (buffer, k + 1)), 20.0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Tones, NoiseRecordingTone,
-                          ::testing::Values (LoopedTone { "Cassette Noise.wav", 50.0, 1 }, LoopedTone { "Cassette Noise.wav", 50.0, 3 },
-                                             LoopedTone { "Digital Sampler Noise.wav", 60.0, 1 },
-                                             LoopedTone { "Digital Sampler Noise.wav", 60.0, 5 },
-                                             LoopedTone { "Reel To Reel Noise.wav", 50.0, 1 },
-                                             LoopedTone { "VHS Noise.wav", 59.94, 1 }, LoopedTone { "VHS Noise.wav", 59.94, 17 }),
-                          [] (const auto& row) {
-                              return testNameOf (row.param.fileName) + "Harmonic" + std::to_string (row.param.harmonic);
-                          });
+INSTANTIATE_TEST_SUITE_P (
+    Tones, NoiseRecordingTone,
+    ::testing::Values (LoopedTone { "Cassette Noise.wav", 50.0, 1 }, LoopedTone { "Cassette Noise.wav", 50.0, 3 },
+                       LoopedTone { "Digital Sampler Noise.wav", 60.0, 1 }, LoopedTone { "Digital Sampler Noise.wav", 60.0, 5 },
+                       LoopedTone { "Reel To Reel Noise.wav", 50.0, 1 }, LoopedTone { "VHS Noise.wav", 59.94, 1 },
+                       LoopedTone { "VHS Noise.wav", 59.94, 17 }),
+    [] (const auto& row) { return testNameOf (row.param.fileName) + "Harmonic" + std::to_string (row.param.harmonic); });
 
 TEST (NoiseRecordingTable, ListsTheFiveRecordingsInSlotOrder)
 {
@@ -219,8 +222,7 @@ std::ostream& operator<< (std::ostream& out, const StereoImage& s)
 }
 
 class NoiseRecordingStereo : public ::testing::TestWithParam<StereoImage>
-{
-};
+{};
 
 TEST_P (NoiseRecordingStereo, ChannelsDifferButAreCorrelatedAsTheSourceWould)
 {

@@ -49,8 +49,7 @@ double bandDb (const std::vector<double>& psd, double lowHz, double highHz, bool
 }
 
 class NoiseSpectrum : public ::testing::TestWithParam<SpectralTrait>
-{
-};
+{};
 } // namespace
 
 TEST_P (NoiseSpectrum, HasTheTraitOfItsSource)

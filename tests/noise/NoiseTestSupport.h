@@ -33,8 +33,8 @@ inline std::ostream& operator<< (std::ostream& out, const Expected& e)
 inline const std::vector<Expected>& expectedRecordings()
 {
     static const std::vector<Expected> table {
-        { "Cassette Noise.wav", 564481, 5.5 },        { "Digital Sampler Noise.wav", 1005031, -17.5 },
-        { "Reel To Reel Noise.wav", 1837167, 3.5 },   { "VHS Noise.wav", 694583, 1.5 },
+        { "Cassette Noise.wav", 564481, 5.5 },      { "Digital Sampler Noise.wav", 1005031, -17.5 },
+        { "Reel To Reel Noise.wav", 1837167, 3.5 }, { "VHS Noise.wav", 694583, 1.5 },
         { "Vinyl Noise.wav", 469816, -3.5 },
     };
     return table;
@@ -137,7 +137,8 @@ inline std::vector<double> powerSpectrum (const float* samples, int64_t frames, 
     juce::dsp::FFT fft (order);
     std::vector<float> window (static_cast<size_t> (size));
     for (int i = 0; i < size; ++i)
-        window[static_cast<size_t> (i)] = static_cast<float> (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / size));
+        window[static_cast<size_t> (i)] =
+            static_cast<float> (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / size));
 
     std::vector<double> psd (static_cast<size_t> (size / 2 + 1), 0.0);
     std::vector<float> work (static_cast<size_t> (2 * size));

@@ -72,8 +72,7 @@ double measuredGain (const Response& r)
 }
 
 class StateVariableFilterResponse : public ::testing::TestWithParam<Response>
-{
-};
+{};
 } // namespace
 
 TEST_P (StateVariableFilterResponse, MatchesTheClosedForm)
@@ -83,17 +82,13 @@ TEST_P (StateVariableFilterResponse, MatchesTheClosedForm)
         << "cutoff " << r.cutoffHz << " Hz, Q " << r.q << ", probe " << r.probeHz << " Hz";
 }
 
-INSTANTIATE_TEST_SUITE_P (Outputs, StateVariableFilterResponse,
-                          ::testing::Values (Response { Output::lowPass, 1000.0, 0.7071, 100.0 },
-                                             Response { Output::lowPass, 1000.0, 0.7071, 1000.0 },
-                                             Response { Output::lowPass, 12500.0, 1.306563, 16000.0 },
-                                             Response { Output::lowPass, 22.0, 0.9, 60.0 },
-                                             Response { Output::highPass, 150.0, 0.7071, 50.0 },
-                                             Response { Output::highPass, 7.0, 0.7071, 20.0 },
-                                             Response { Output::bandPass, 3200.0, 0.7, 3200.0 },
-                                             Response { Output::bandPass, 1100.0, 1.4, 500.0 },
-                                             Response { Output::bell, 5500.0, 0.6, 5500.0 },
-                                             Response { Output::bell, 5500.0, 0.6, 1000.0 }));
+INSTANTIATE_TEST_SUITE_P (
+    Outputs, StateVariableFilterResponse,
+    ::testing::Values (Response { Output::lowPass, 1000.0, 0.7071, 100.0 }, Response { Output::lowPass, 1000.0, 0.7071, 1000.0 },
+                       Response { Output::lowPass, 12500.0, 1.306563, 16000.0 }, Response { Output::lowPass, 22.0, 0.9, 60.0 },
+                       Response { Output::highPass, 150.0, 0.7071, 50.0 }, Response { Output::highPass, 7.0, 0.7071, 20.0 },
+                       Response { Output::bandPass, 3200.0, 0.7, 3200.0 }, Response { Output::bandPass, 1100.0, 1.4, 500.0 },
+                       Response { Output::bell, 5500.0, 0.6, 5500.0 }, Response { Output::bell, 5500.0, 0.6, 1000.0 }));
 
 TEST (StateVariableFilter, KeepsItsStateWhenTheCornerMoves)
 {

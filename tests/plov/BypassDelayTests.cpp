@@ -57,8 +57,8 @@ TEST (BypassDelay, OutputIsTheInputDelayedAcrossBlocksAndPathSwitches)
             for (int i = 0; i < total; ++i)
             {
                 const auto expected = ! bypassed[size_t (i)] ? input.getSample (ch, i)
-                                    : i >= delay         ? input.getSample (ch, i - delay)
-                                                         : 0.0f;
+                                      : i >= delay           ? input.getSample (ch, i - delay)
+                                                             : 0.0f;
                 ASSERT_EQ (signal.getSample (ch, i), expected) << "delay " << delay << ", channel " << ch << ", sample " << i;
             }
     }

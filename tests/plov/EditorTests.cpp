@@ -86,7 +86,11 @@ TEST_F (PlovEditor, DotsSelectModesZeroToTwoAndTheModeKnobSpansThem)
 TEST_F (PlovEditor, SmallKnobsFollowTheGainsAndResetToZeroDecibels)
 {
     auto& p = open->processor;
-    struct Row { UI::MiniKnobSlider* knob; const char* id; };
+    struct Row
+    {
+        UI::MiniKnobSlider* knob;
+        const char* id;
+    };
     for (const auto& row : { Row { input, "inputGain" }, Row { output, "outputGain" } })
     {
         EXPECT_EQ (row.knob->getMinimum(), -15.0) << row.id;

@@ -85,8 +85,7 @@ struct LatencyRow
 };
 
 class LimiterLatency : public ::testing::TestWithParam<LatencyRow>
-{
-};
+{};
 
 // The look-ahead is the attack rounded to 8 samples, halves to even: at 44100 Hz 4.134 x 8 and
 // 16.5375 x 8 samples become 32 and 136, at 48000 Hz 4.5 x 8 becomes the even 32. The processor
@@ -184,8 +183,8 @@ TEST (LimiterLevels, SineBelowTheThresholdLeavesUnchangedButDelayed)
 
         float worst = 0.0f;
         for (size_t i = size_t (rate / 2); i < input.size(); ++i)
-            worst = std::max ({ worst, std::abs (output.left[i] - input.left[i - lag]),
-                                std::abs (output.right[i] - input.right[i - lag]) });
+            worst = std::max (
+                { worst, std::abs (output.left[i] - input.left[i - lag]), std::abs (output.right[i] - input.right[i - lag]) });
         EXPECT_LT (worst, 3e-5f) << rate << " Hz";
     }
 }
@@ -217,8 +216,9 @@ TEST (LimiterLevels, LonePeakComesOutNearTheThresholdAndTheGainRecovers)
     carrier.left[at] = 2.0f;
     const auto carried = run (carrierLimiter, carrier);
 
-    const auto gainAt = [&] (double secondsAfterPeak)
-    { return carried.right[at + lag + size_t (secondsAfterPeak * rate)] / 0.01f; };
+    const auto gainAt = [&] (double secondsAfterPeak) {
+        return carried.right[at + lag + size_t (secondsAfterPeak * rate)] / 0.01f;
+    };
     EXPECT_LT (gainAt (0.00075 + 0.005), 0.9f);
     EXPECT_GT (gainAt (0.00075 + 0.25), 0.999f);
 }
@@ -333,8 +333,7 @@ TEST (LimiterBlocks, BlockSplitsGiveTheSameOutput)
     input.right = seededNoise (total, seed + 1, 1.5f);
 
     const std::vector<int> events { 3000, 6000, 9000 };
-    const auto event = [] (LookaheadLimiter& limiter, int position)
-    {
+    const auto event = [] (LookaheadLimiter& limiter, int position) {
         if (position == 3000)
             limiter.setAttack (0.0015f);
         if (position == 6000)

@@ -16,7 +16,12 @@ constexpr const char* modeNames[] = { "Egg", "Chicken", "Pizza" };
 /** Stereo test material, continuous across blocks. */
 struct Signal
 {
-    enum Kind { noise, square, tones };
+    enum Kind
+    {
+        noise,
+        square,
+        tones
+    };
 
     Kind kind;
     float peak;
@@ -38,8 +43,9 @@ struct Signal
                 else if (kind == square)
                     s = std::fmod (t * (ch == 0 ? 100.0 : 1000.0), 1.0) < 0.5 ? peak : -peak;
                 else
-                    s = peak * float (0.5 * std::sin (2.0 * M_PI * 110.0 * t) + 0.3 * std::sin (2.0 * M_PI * 330.0 * t + ch)
-                                      + 0.2 * std::sin (2.0 * M_PI * 770.0 * t));
+                    s = peak
+                        * float (0.5 * std::sin (2.0 * M_PI * 110.0 * t) + 0.3 * std::sin (2.0 * M_PI * 330.0 * t + ch)
+                                 + 0.2 * std::sin (2.0 * M_PI * 770.0 * t));
                 buffer.setSample (ch, i, s);
             }
         }
@@ -84,8 +90,7 @@ struct LatencyRow
 };
 
 class PlovLatency : public ::testing::TestWithParam<LatencyRow>
-{
-};
+{};
 
 /** Index of the first output sample above 1e-6 after an impulse of 0.25 at the start of a block,
     with the processor running (or bypassed) before and after it; -1 when there is none. */
@@ -204,8 +209,7 @@ struct PeakRow
 };
 
 class PlovCeiling : public ::testing::TestWithParam<PeakRow>
-{
-};
+{};
 
 // Full-scale material 15 dB hotter than full scale: whatever the mode and amount, the output
 // limiter holds the output at its ceiling (-0.001 dB), and the output gain comes after it.

@@ -27,17 +27,16 @@ bool isClear (const juce::Image& image)
 bool sameColour (juce::Colour actual, juce::Colour expected, int tolerance)
 {
     return std::abs (actual.getAlpha() - expected.getAlpha()) <= tolerance
-        && std::abs (actual.getRed() - expected.getRed()) <= tolerance
-        && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
-        && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
+           && std::abs (actual.getRed() - expected.getRed()) <= tolerance
+           && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
+           && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
 }
 
 bool near (juce::Colour actual, juce::Colour expected, int tolerance = 8)
 {
     return std::abs (actual.getRed() - expected.getRed()) <= tolerance
-        && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
-        && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance
-        && actual.getAlpha() >= 255 - tolerance;
+           && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
+           && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance && actual.getAlpha() >= 255 - tolerance;
 }
 
 /** Draws a small knob into a transparent image of the given size. */
@@ -83,8 +82,12 @@ TEST (EditorLookAndFeel, SmallKnobIndicatorSweepsClockwiseFromLowerLeftOverTheTo
     const juce::Point<float> centre (geometry.centreX, geometry.centreY);
     const auto onIndicator = 0.8f * geometry.indicatorLength;
 
-    struct Row { float pos, angle; };
-    for (const auto& row : { Row { 0.0f, startAngle }, Row { 0.5f, -0.5f * juce::MathConstants<float>::pi }, Row { 1.0f, endAngle } })
+    struct Row
+    {
+        float pos, angle;
+    };
+    for (const auto& row :
+         { Row { 0.0f, startAngle }, Row { 0.5f, -0.5f * juce::MathConstants<float>::pi }, Row { 1.0f, endAngle } })
     {
         const auto image = drawKnob (slider, 146, 146, row.pos);
         const auto tip = along (centre, row.angle, onIndicator);

@@ -23,7 +23,10 @@ KorvaMini::LayoutFractions dotFractions (size_t mode)
 
 TEST (EditorSizeRule, ClampsTheSavedWidthAndKeepsTheCanvasAspect)
 {
-    struct Row { int saved, width, height; };
+    struct Row
+    {
+        int saved, width, height;
+    };
     for (const auto& row : { Row { 0, 360, 396 }, Row { 300, 360, 396 }, Row { 360, 360, 396 }, Row { 361, 361, 397 },
                              Row { 365, 365, 401 }, Row { 500, 500, 550 }, Row { 720, 720, 792 }, Row { 1000, 1000, 1100 },
                              Row { 2200, 2200, 2420 }, Row { 5000, 2200, 2420 }, Row { -40, 360, 396 } })
@@ -43,7 +46,13 @@ TEST (EditorSizeRule, HeightUsesTheSinglePrecisionRatioInDouble)
 
 TEST (EditorCanvas, FractionsRoundEachCoordinateInSinglePrecision)
 {
-    struct Row { int w, h; KorvaMini::LayoutFractions fractions; juce::Rectangle<int> expected; const char* what; };
+    struct Row
+    {
+        int w, h;
+        KorvaMini::LayoutFractions fractions;
+        juce::Rectangle<int> expected;
+        const char* what;
+    };
     const Row rows[] {
         { 360, 396, ProductData::modeSlider, { 19, 198, 171, 153 }, "mode slider" },
         { 360, 396, ProductData::amountSlider, { 191, 214, 122, 122 }, "amount slider" },
@@ -60,7 +69,8 @@ TEST (EditorCanvas, FractionsRoundEachCoordinateInSinglePrecision)
             << row.what << " at " << row.w << " x " << row.h;
 
     // The editor's origin is added before rounding.
-    EXPECT_EQ (Layout::placeFraction ({ 10, 20, 2000, 2200 }, ProductData::modeSlider), juce::Rectangle<int> (115, 1118, 950, 850));
+    EXPECT_EQ (Layout::placeFraction ({ 10, 20, 2000, 2200 }, ProductData::modeSlider),
+               juce::Rectangle<int> (115, 1118, 950, 850));
 }
 
 TEST (EditorCanvas, MiniKnobRectIsExactAndTheTooltipSitsCentredAboveTheRoundedKnob)
@@ -97,11 +107,16 @@ TEST (EditorArtworkPlacement, LeftKnobImageLandsWithItsAnchorOnTheKnobCentre)
                juce::Rectangle<float> (42.0f, 318.1875f, 165.5f, 125.0f));
 
     // At the design size each image lies at centre minus anchor, at its own pixel size.
-    struct Row { int mode, w, h; };
-    for (const auto& row : { Row { 0, 662, 500 }, Row { 1, 559, 556 }, Row { 2, 500, 667 }, Row { 3, 558, 558 }, Row { 4, 663, 500 } })
+    struct Row
+    {
+        int mode, w, h;
+    };
+    for (const auto& row :
+         { Row { 0, 662, 500 }, Row { 1, 559, 556 }, Row { 2, 500, 667 }, Row { 3, 558, 558 }, Row { 4, 663, 500 } })
     {
         const auto& anchor = ProductData::modeKnobs[(size_t) row.mode].anchor;
-        const auto rect = Layout::leftKnobRect (Layout::canvasScale (2000, 2200), ProductData::leftKnobCentre, anchor, row.w, row.h);
+        const auto rect =
+            Layout::leftKnobRect (Layout::canvasScale (2000, 2200), ProductData::leftKnobCentre, anchor, row.w, row.h);
         EXPECT_FLOAT_EQ (rect.getX(), ProductData::leftKnobCentre.x - anchor.x) << "mode " << row.mode;
         EXPECT_FLOAT_EQ (rect.getY(), ProductData::leftKnobCentre.y - anchor.y) << "mode " << row.mode;
         EXPECT_NEAR (rect.getWidth(), (float) row.w, 1.0e-3f) << "mode " << row.mode;
@@ -155,11 +170,15 @@ TEST (EditorArtworkPlacement, AmountKnobIsCentredOnItsCentreAtTheScaledSize)
 
 TEST (EditorVideoTimer, IntervalFollowsTheFrameRateUpToSixtyPerSecond)
 {
-    struct Row { double fps; int ms; };
-    for (const auto& row : { Row { 10.0, 100 }, Row { 24.0, 42 }, Row { 25.0, 40 }, Row { 29.97, 33 }, Row { 30.0, 33 },
-                             Row { 60.0, 17 }, Row { 240.0, 17 }, Row { std::numeric_limits<double>::infinity(), 17 },
-                             Row { 0.0, 83 }, Row { -3.0, 83 }, Row { std::nan (""), 83 }, Row { 0.5, 1000 },
-                             Row { 1.0, 1000 }, Row { 1.5, 667 } })
+    struct Row
+    {
+        double fps;
+        int ms;
+    };
+    for (const auto& row :
+         { Row { 10.0, 100 }, Row { 24.0, 42 }, Row { 25.0, 40 }, Row { 29.97, 33 }, Row { 30.0, 33 }, Row { 60.0, 17 },
+           Row { 240.0, 17 }, Row { std::numeric_limits<double>::infinity(), 17 }, Row { 0.0, 83 }, Row { -3.0, 83 },
+           Row { std::nan (""), 83 }, Row { 0.5, 1000 }, Row { 1.0, 1000 }, Row { 1.5, 667 } })
         EXPECT_EQ (Layout::videoTimerIntervalMs (row.fps), row.ms) << row.fps << " fps";
 }
 
@@ -220,8 +239,12 @@ TEST (EditorEmbeddedResources, LookupIsExactAndFailuresGiveNothing)
 
 TEST (EditorEmbeddedResources, EveryArtworkImageThatIsEmbeddedDecodesAtItsDesignSize)
 {
-    struct Row { const char* name; int w, h; };
-    const Row rows[] { { ProductData::overlayImage, 2000, 2200 }, { ProductData::rightKnobImage, 500, 500 },
+    struct Row
+    {
+        const char* name;
+        int w, h;
+    };
+    const Row rows[] { { ProductData::overlayImage, 2000, 2200 },        { ProductData::rightKnobImage, 500, 500 },
                        { ProductData::modeKnobs[0].fileName, 662, 500 }, { ProductData::modeKnobs[1].fileName, 559, 556 },
                        { ProductData::modeKnobs[2].fileName, 500, 667 }, { ProductData::modeKnobs[3].fileName, 558, 558 },
                        { ProductData::modeKnobs[4].fileName, 663, 500 } };

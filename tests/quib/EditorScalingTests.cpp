@@ -130,7 +130,8 @@ Picture referencePanel (int width, int height, int mode)
 {
     const auto scale = Layout::canvasScale (width, height);
     constexpr int overlayTop = 1080;
-    const auto overlay = pictureOf (loadEmbeddedImage (ProductData::overlayImage).getClippedImage ({ 0, overlayTop, 2000, 2200 - overlayTop }));
+    const auto overlay =
+        pictureOf (loadEmbeddedImage (ProductData::overlayImage).getClippedImage ({ 0, overlayTop, 2000, 2200 - overlayTop }));
     const double sy = height / 2200.0;
     const int firstRow = (int) std::floor (overlayTop * sy);
     auto panel = lanczosResample (overlay, width, height - firstRow, width / 2000.0, sy, 0.0, overlayTop * sy - firstRow);
@@ -153,7 +154,8 @@ double panelPsnr (const juce::Image& drawn, Picture& reference)
 {
     const auto width = drawn.getWidth(), height = drawn.getHeight();
     const auto scale = Layout::canvasScale (width, height);
-    const auto amountCentre = juce::Point<float> (scale.sx * ProductData::rightKnobCentre.x, scale.sy * ProductData::rightKnobCentre.y);
+    const auto amountCentre =
+        juce::Point<float> (scale.sx * ProductData::rightKnobCentre.x, scale.sy * ProductData::rightKnobCentre.y);
     const auto amountRadius = scale.sx * 260.0f;
 
     double squared = 0.0;
@@ -213,10 +215,8 @@ TEST_P (EditorScaling, PanelMatchesTheArtworkFilteredToTheWindow)
     EXPECT_GT (psnr, 38.0) << row.width << " x " << row.height << ", mode " << row.mode;
 }
 
-INSTANTIATE_TEST_SUITE_P (Sizes, EditorScaling,
-                          ::testing::Values (ScalingRow { 360, 396, 0 }, ScalingRow { 500, 550, 2 }),
-                          [] (const auto& testInfo)
-                          {
+INSTANTIATE_TEST_SUITE_P (Sizes, EditorScaling, ::testing::Values (ScalingRow { 360, 396, 0 }, ScalingRow { 500, 550, 2 }),
+                          [] (const auto& testInfo) {
                               return std::to_string (testInfo.param.width) + "x" + std::to_string (testInfo.param.height) + "Mode"
-                                   + std::to_string (testInfo.param.mode);
+                                     + std::to_string (testInfo.param.mode);
                           });

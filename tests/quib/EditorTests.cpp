@@ -13,11 +13,13 @@ struct SavedWidthCase
     int width, height;
 };
 
-void PrintTo (const SavedWidthCase& row, std::ostream* os) { *os << "saved \"" << row.saved << "\""; }
+void PrintTo (const SavedWidthCase& row, std::ostream* os)
+{
+    *os << "saved \"" << row.saved << "\"";
+}
 
 class EditorSavedWidth : public EditorTest, public ::testing::WithParamInterface<SavedWidthCase>
-{
-};
+{};
 
 struct LayoutCase
 {
@@ -26,11 +28,13 @@ struct LayoutCase
     std::array<juce::Rectangle<int>, 5> dots;
 };
 
-void PrintTo (const LayoutCase& row, std::ostream* os) { *os << row.width << " x " << row.height; }
+void PrintTo (const LayoutCase& row, std::ostream* os)
+{
+    *os << row.width << " x " << row.height;
+}
 
 class EditorLayoutAtSize : public OpenedEditorTest, public ::testing::WithParamInterface<LayoutCase>
-{
-};
+{};
 
 /** Records the "mode" parameter's gestures and values in the order the host would see them. */
 struct HostView : juce::AudioProcessorParameter::Listener
@@ -161,16 +165,37 @@ TEST_P (EditorLayoutAtSize, PlacesTheHitAreasAtTheirCanvasFractions)
 INSTANTIATE_TEST_SUITE_P (
     Sizes, EditorLayoutAtSize,
     ::testing::Values (
-        LayoutCase { 360, 396, { 19, 198, 171, 153 }, { 191, 214, 122, 122 },
-                     { { { 29, 263, 22, 22 }, { 48, 218, 22, 22 }, { 95, 198, 22, 22 }, { 139, 218, 22, 22 }, { 158, 263, 22, 22 } } } },
-        LayoutCase { 500, 550, { 26, 274, 238, 212 }, { 266, 297, 169, 169 },
-                     { { { 41, 366, 31, 31 }, { 67, 303, 31, 31 }, { 131, 275, 31, 31 }, { 193, 303, 31, 31 }, { 219, 366, 31, 31 } } } },
-        LayoutCase { 2000, 2200, { 105, 1098, 950, 850 }, { 1062, 1187, 675, 675 },
-                     { { { 163, 1462, 124, 124 }, { 267, 1211, 124, 124 }, { 525, 1100, 124, 124 }, { 771, 1211, 124, 124 }, { 875, 1462, 124, 124 } } } }));
+        LayoutCase {
+            360,
+            396,
+            { 19, 198, 171, 153 },
+            { 191, 214, 122, 122 },
+            { { { 29, 263, 22, 22 }, { 48, 218, 22, 22 }, { 95, 198, 22, 22 }, { 139, 218, 22, 22 }, { 158, 263, 22, 22 } } } },
+        LayoutCase {
+            500,
+            550,
+            { 26, 274, 238, 212 },
+            { 266, 297, 169, 169 },
+            { { { 41, 366, 31, 31 }, { 67, 303, 31, 31 }, { 131, 275, 31, 31 }, { 193, 303, 31, 31 }, { 219, 366, 31, 31 } } } },
+        LayoutCase { 2000,
+                     2200,
+                     { 105, 1098, 950, 850 },
+                     { 1062, 1187, 675, 675 },
+                     { { { 163, 1462, 124, 124 },
+                         { 267, 1211, 124, 124 },
+                         { 525, 1100, 124, 124 },
+                         { 771, 1211, 124, 124 },
+                         { 875, 1462, 124, 124 } } } }));
 
 TEST_F (OpenedEditorTest, SmallKnobsKeepIntegerBoundsAndTheirExactOffsets)
 {
-    struct Row { int w, h; UI::MiniKnobSlider* knob; juce::Rectangle<int> bounds; double x, y, size; };
+    struct Row
+    {
+        int w, h;
+        UI::MiniKnobSlider* knob;
+        juce::Rectangle<int> bounds;
+        double x, y, size;
+    };
     for (const auto& row : { Row { 500, 550, parts.smallKnob ("Rise"), { 389, 501, 36, 36 }, -0.25, 0.25, 36.5 },
                              Row { 500, 550, parts.smallKnob ("Fall"), { 432, 501, 36, 36 }, -0.25, 0.25, 36.5 },
                              Row { 2000, 2200, parts.smallKnob ("Rise"), { 1555, 2005, 146, 146 }, 0.0, 0.0, 146.0 },
@@ -196,8 +221,14 @@ TEST_F (OpenedEditorTest, SmallKnobsKeepIntegerBoundsAndTheirExactOffsets)
 
 TEST_F (OpenedEditorTest, SmallKnobsAreNamedDrawnAndDraggedLikeTheirDesign)
 {
-    struct Row { UI::MiniKnobSlider* knob; const char* name; const char* colour; };
-    for (const auto& row : { Row { parts.smallKnob ("Rise"), "Rise", "ff2c281c" }, Row { parts.smallKnob ("Fall"), "Fall", "ffff40b5" } })
+    struct Row
+    {
+        UI::MiniKnobSlider* knob;
+        const char* name;
+        const char* colour;
+    };
+    for (const auto& row :
+         { Row { parts.smallKnob ("Rise"), "Rise", "ff2c281c" }, Row { parts.smallKnob ("Fall"), "Fall", "ffff40b5" } })
     {
         auto& knob = *row.knob;
         EXPECT_EQ (knob.getTitle(), row.name);
@@ -256,7 +287,8 @@ TEST_F (OpenedEditorTest, DoubleClickResetsEveryKnobButTheModeKnob)
     setParameter (p, "rise", 20.0f);
     setParameter (p, "fall", 190.0f);
 
-    for (auto* slider : { parts.mode, parts.amount, static_cast<juce::Slider*> (parts.smallKnob ("Rise")), static_cast<juce::Slider*> (parts.smallKnob ("Fall")) })
+    for (auto* slider : { parts.mode, parts.amount, static_cast<juce::Slider*> (parts.smallKnob ("Rise")),
+                          static_cast<juce::Slider*> (parts.smallKnob ("Fall")) })
         slider->mouseDoubleClick (mouseEventAt (*slider, {}, 2));
 
     EXPECT_FLOAT_EQ (parameterValue (p, "mode"), 3.0f);
@@ -268,7 +300,8 @@ TEST_F (OpenedEditorTest, DoubleClickResetsEveryKnobButTheModeKnob)
     setParameter (p, "amount", 80.0f);
     for (auto* slider : { parts.mode, parts.amount })
     {
-        const auto alt = mouseEventAt (*slider, juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier));
+        const auto alt =
+            mouseEventAt (*slider, juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier));
         slider->mouseDown (alt);
         slider->mouseUp (alt);
     }
@@ -307,7 +340,11 @@ TEST_F (OpenedEditorTest, ADotSelectsItsModeOnThePressOfAnyButtonAsOneGesture)
     const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
     const juce::ModifierKeys shiftLeft (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
     const juce::ModifierKeys middle (juce::ModifierKeys::middleButtonModifier);
-    struct Row { int dot; juce::ModifierKeys mods; };
+    struct Row
+    {
+        int dot;
+        juce::ModifierKeys mods;
+    };
     for (const auto& row : { Row { 3, right }, Row { 1, shiftLeft }, Row { 4, middle }, Row { 0, right }, Row { 2, {} } })
     {
         host.events.clear();
@@ -330,7 +367,7 @@ TEST_F (OpenedEditorTest, ClicksReachTheDotsAndKnobsThroughTheArtwork)
     open->editor->setSize (1000, 1100);
 
     auto& editor = *open->editor;
-    editor.setVisible (true);   // as the host's window does
+    editor.setVisible (true); // as the host's window does
     for (auto* dot : parts.dots)
         EXPECT_EQ (editor.getComponentAt (dot->getBounds().getCentre()), dot);
     EXPECT_EQ (editor.getComponentAt (parts.mode->getBounds().getCentre()), parts.mode);

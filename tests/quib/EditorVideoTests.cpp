@@ -23,7 +23,6 @@ int temporaryClipCount()
     return getVideoTempFolder().getNumberOfChildFiles (juce::File::findFiles);
 }
 
-
 class EditorVideo : public EditorTest
 {
 protected:

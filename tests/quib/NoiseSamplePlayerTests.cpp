@@ -107,7 +107,8 @@ TEST (NoiseSamplePlayer, DecodesTheRecordingsToTheFrameworkReadersFloats)
     for (int slot = 0; slot < NoiseSamplePlayer::numSlots; ++slot)
     {
         const auto recording = NoiseRecordings::get (slot);
-        expectSameSlot (player.getSlot (slot), readWithFramework (recording.data, (size_t) recording.size), "slot " + std::to_string (slot));
+        expectSameSlot (player.getSlot (slot), readWithFramework (recording.data, (size_t) recording.size),
+                        "slot " + std::to_string (slot));
     }
 }
 
@@ -117,7 +118,8 @@ TEST (NoiseSamplePlayer, DecodesOtherWavsAsTheFrameworkReaderDoes)
     // file cut short in its data.
     for (auto [channels, bits, cut] : { std::tuple { 1, 16, 0 }, { 2, 16, 0 }, { 3, 16, 0 }, { 2, 24, 0 }, { 2, 16, 1001 } })
     {
-        const auto what = std::to_string (channels) + " channels, " + std::to_string (bits) + " bits, cut " + std::to_string (cut);
+        const auto what =
+            std::to_string (channels) + " channels, " + std::to_string (bits) + " bits, cut " + std::to_string (cut);
         const auto wav = makeFullRangeWav (channels, bits);
         const auto size = wav.getSize() - (size_t) cut;
         const auto slot = NoiseSamplePlayer::loadSample (wav.getData(), (int) size);
@@ -169,7 +171,7 @@ TEST (NoiseSamplePlayer, AtTheRecordingRatePlaysItSampleForSample)
         bool all = true;
         for (int i = 4; i < 2000 && all; ++i)
             all = std::abs (left[(size_t) i] - source.getSample (0, i - offset)) < 1.0e-6f
-               && std::abs (right[(size_t) i] - source.getSample (1, i - offset)) < 1.0e-6f;
+                  && std::abs (right[(size_t) i] - source.getSample (1, i - offset)) < 1.0e-6f;
         if (all)
             matchedOffset = offset;
     }

@@ -59,7 +59,10 @@ void fillSine (juce::AudioBuffer<float>& b, int start, float amplitude, double h
             b.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (start + i) / rate));
 }
 
-float rms (const juce::AudioBuffer<float>& b) { return b.getRMSLevel (0, 0, b.getNumSamples()); }
+float rms (const juce::AudioBuffer<float>& b)
+{
+    return b.getRMSLevel (0, 0, b.getNumSamples());
+}
 } // namespace
 
 TEST (NoiseTextureEngine, ModesMapToTheirRecordingsAndLevels)
@@ -139,8 +142,7 @@ TEST (NoiseTextureEngine, EachModeAddsItsOwnRecordingAtItsOwnLevel)
 TEST (NoiseTextureEngine, NoiseRisesAndFallsWithTheInputFollowingRiseAndFall)
 {
     // A tone from block 20 to block 99 (0.2 s to 1 s); the added noise per block.
-    auto noiseEnvelope = [] (float rise, float fall)
-    {
+    auto noiseEnvelope = [] (float rise, float fall) {
         EnginePair pair (1.0f, 3);
         juce::AudioBuffer<float> input (2, blockSize), noise;
         std::vector<float> perBlock;
@@ -229,9 +231,15 @@ std::string describe (const SplitCase& row)
     return "Mode" + std::to_string (row.mode) + names[(int) row.split];
 }
 
-std::string splitName (const ::testing::TestParamInfo<SplitCase>& info) { return describe (info.param); }
+std::string splitName (const ::testing::TestParamInfo<SplitCase>& info)
+{
+    return describe (info.param);
+}
 
-void PrintTo (const SplitCase& row, std::ostream* out) { *out << describe (row); }
+void PrintTo (const SplitCase& row, std::ostream* out)
+{
+    *out << describe (row);
+}
 
 /** Engines prepared for long blocks, shared by the cases below: decoding is slow under the
     sanitizers, and prepare followed by the same setters leaves two engines in the same state. */
@@ -266,8 +274,7 @@ juce::AudioBuffer<float> movingInput (int length, std::mt19937& rng)
 } // namespace
 
 struct HostBlocksShorterThanPrepared : ::testing::TestWithParam<SplitCase>
-{
-};
+{};
 
 TEST_P (HostBlocksShorterThanPrepared, GiveTheOutputOfPreparedSizeBlocks)
 {
@@ -292,8 +299,7 @@ TEST_P (HostBlocksShorterThanPrepared, GiveTheOutputOfPreparedSizeBlocks)
     }
 
     // The settings change between prepared blocks, where both runs have a block boundary.
-    auto run = [] (NoiseTextureEngine& engine, juce::AudioBuffer<float>& buffer, int start, int n, int block)
-    {
+    auto run = [] (NoiseTextureEngine& engine, juce::AudioBuffer<float>& buffer, int start, int n, int block) {
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), 2, start, n);
         engine.setFilterTargets (21500.0f, 10.0f);
         engine.setNoisePlacement (1);
@@ -346,15 +352,13 @@ TEST_P (HostBlocksShorterThanPrepared, GiveTheOutputOfPreparedSizeBlocks)
     EXPECT_GT (dry.getRMSLevel (0, prepared, prepared * (blocks - 1)), 1.0e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryMode, HostBlocksShorterThanPrepared,
-                          ::testing::ValuesIn ([]
-                                               {
-                                                   std::vector<SplitCase> cases;
-                                                   for (int mode = 0; mode < 5; ++mode)
-                                                       for (auto split : { Split::sixtyFour, Split::single, Split::random })
-                                                           cases.push_back ({ mode, split });
-                                                   return cases;
-                                               }()),
+INSTANTIATE_TEST_SUITE_P (EveryMode, HostBlocksShorterThanPrepared, ::testing::ValuesIn ([] {
+                              std::vector<SplitCase> cases;
+                              for (int mode = 0; mode < 5; ++mode)
+                                  for (auto split : { Split::sixtyFour, Split::single, Split::random })
+                                      cases.push_back ({ mode, split });
+                              return cases;
+                          }()),
                           splitName);
 
 namespace
@@ -518,7 +522,8 @@ TEST (NoiseTextureEngine, ComputesBitForBitWhatTheStraightforwardFormComputes)
             const auto n = juce::jmin (uneven (rng), input.getNumSamples() - start);
             const auto amount = block < 20 ? 1.0f : 0.3f;
             const auto rise = block < 30 ? 40.0f : 180.0f;
-            juce::AudioBuffer<float> pieceA (a.getArrayOfWritePointers(), 2, start, n), pieceB (b.getArrayOfWritePointers(), 2, start, n);
+            juce::AudioBuffer<float> pieceA (a.getArrayOfWritePointers(), 2, start, n),
+                pieceB (b.getArrayOfWritePointers(), 2, start, n);
             engine.setFilterTargets (21500.0f, 10.0f);
             engine.setNoisePlacement (1);
             engine.setAmount (amount);

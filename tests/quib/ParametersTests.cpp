@@ -45,7 +45,11 @@ TEST (QuibParameters, ModeOffersTheFiveChoicesInOrder)
 TEST (QuibParameters, FloatRangesLabelsAndValueTexts)
 {
     P p;
-    struct Row { const char* id; float maximum; };
+    struct Row
+    {
+        const char* id;
+        float maximum;
+    };
     for (auto row : { Row { "amount", 100.0f }, Row { "rise", 200.0f }, Row { "fall", 200.0f } })
     {
         auto* param = dynamic_cast<juce::AudioParameterFloat*> (&parameter (p, row.id));
@@ -57,10 +61,14 @@ TEST (QuibParameters, FloatRangesLabelsAndValueTexts)
         EXPECT_EQ (param->getLabel(), "%");
     }
 
-    struct TextRow { const char* id; float value; const char* text; };
-    for (auto row : { TextRow { "amount", 12.345f, "12" }, TextRow { "rise", 200.0f, "200" },
-                      TextRow { "fall", 0.49f, "0" }, TextRow { "fall", 36.4f, "36" },
-                      TextRow { "amount", 99.5f, "100" } })
+    struct TextRow
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
+    for (auto row : { TextRow { "amount", 12.345f, "12" }, TextRow { "rise", 200.0f, "200" }, TextRow { "fall", 0.49f, "0" },
+                      TextRow { "fall", 36.4f, "36" }, TextRow { "amount", 99.5f, "100" } })
     {
         auto& param = parameter (p, row.id);
         EXPECT_EQ (param.getText (param.convertTo0to1 (row.value), 100), row.text) << row.id << " " << row.value;

@@ -38,7 +38,11 @@ TEST (QuibProcessor, AcceptsExactlyAStereoMainOutput)
 {
     P p;
     using Set = juce::AudioChannelSet;
-    struct Row { Set in, out; bool supported; };
+    struct Row
+    {
+        Set in, out;
+        bool supported;
+    };
     for (const auto& row : { Row { Set::stereo(), Set::stereo(), true }, Row { Set::mono(), Set::stereo(), true },
                              Row { Set::disabled(), Set::stereo(), true }, Row { Set::stereo(), Set::mono(), false },
                              Row { Set::stereo(), Set::create5point1(), false }, Row { Set::mono(), Set::mono(), false } })
@@ -46,7 +50,8 @@ TEST (QuibProcessor, AcceptsExactlyAStereoMainOutput)
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (row.in);
         layout.outputBuses.add (row.out);
-        EXPECT_EQ (p.checkBusesLayoutSupported (layout), row.supported) << row.in.getDescription() << " -> " << row.out.getDescription();
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), row.supported)
+            << row.in.getDescription() << " -> " << row.out.getDescription();
     }
 
     juce::AudioProcessor::BusesLayout noOutputs;
@@ -321,7 +326,10 @@ TEST_F (PreparedQuib, ProcessingAllocatesNothing)
 
 TEST (QuibProcessor, RiseSetsTheNoiseLevel)
 {
-    struct Row { float rise, level; };
+    struct Row
+    {
+        float rise, level;
+    };
     for (auto row : { Row { 0.0f, 0.70710677f }, Row { 100.0f, 1.0f }, Row { 200.0f, 1.4142135f } })
     {
         P p;
@@ -415,7 +423,8 @@ TEST (QuibProcessor, NonFiniteParameterValuesReadAsTheirDefaults)
             {
                 auto* child = xml.createNewChildElement ("PARAM");
                 child->setAttribute ("id", other);
-                child->setAttribute ("value", juce::String (other) == id ? juce::String (text) : juce::String (parameterValue (p, other)));
+                child->setAttribute ("value",
+                                     juce::String (other) == id ? juce::String (text) : juce::String (parameterValue (p, other)));
             }
             juce::MemoryBlock blob;
             juce::AudioProcessor::copyXmlToBinary (xml, blob);

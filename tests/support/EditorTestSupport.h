@@ -74,10 +74,21 @@ inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Modifier
 {
     const auto position = component.getLocalBounds().getCentre().toFloat();
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, clicks, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             modifiers,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &component,
+             &component,
+             now,
+             position,
+             now,
+             clicks,
+             false };
 }
 
 /** Deletes the settings file around each test and skips where no display is available. */
@@ -151,9 +162,11 @@ inline EditorParts findParts (juce::Component& editor)
 
     // The two large sliders are told apart by the parameter ranges their attachments gave them.
     const auto lastMode = (double) (ProductData::modes.size() - 1);
-    if (parts.mode != nullptr && (dynamic_cast<UI::MiniKnobSlider*> (parts.mode) != nullptr || parts.mode->getMaximum() != lastMode))
+    if (parts.mode != nullptr
+        && (dynamic_cast<UI::MiniKnobSlider*> (parts.mode) != nullptr || parts.mode->getMaximum() != lastMode))
         parts.mode = nullptr;
-    if (parts.amount != nullptr && (dynamic_cast<UI::MiniKnobSlider*> (parts.amount) != nullptr || parts.amount->getMaximum() != 100.0))
+    if (parts.amount != nullptr
+        && (dynamic_cast<UI::MiniKnobSlider*> (parts.amount) != nullptr || parts.amount->getMaximum() != 100.0))
         parts.amount = nullptr;
     for (size_t k = 0; k < smallKnobCount; ++k)
         if (parts.small[k] != nullptr && parts.small[k]->getName() != ProductData::miniKnobs[k].name)

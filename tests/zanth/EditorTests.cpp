@@ -32,7 +32,7 @@ int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle
         {
             const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
             const auto apart = std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
-                             + std::abs (p.getBlue() - q.getBlue()) + std::abs (p.getAlpha() - q.getAlpha());
+                               + std::abs (p.getBlue() - q.getBlue()) + std::abs (p.getAlpha() - q.getAlpha());
             differing += apart > 8 ? 1 : 0;
         }
     return differing;
@@ -56,12 +56,17 @@ juce::Image expectedKnobs (int mode, float angle)
 
     const auto& knob = ProductData::modeKnobs[(size_t) mode];
     const auto& leftImage = left[(size_t) mode];
-    g.drawImage (leftImage, { ProductData::leftKnobCentre.x - knob.anchor.x, ProductData::leftKnobCentre.y - knob.anchor.y,
-                              (float) leftImage.getWidth(), (float) leftImage.getHeight() }, juce::RectanglePlacement::stretchToFit);
+    g.drawImage (leftImage,
+                 { ProductData::leftKnobCentre.x - knob.anchor.x, ProductData::leftKnobCentre.y - knob.anchor.y,
+                   (float) leftImage.getWidth(), (float) leftImage.getHeight() },
+                 juce::RectanglePlacement::stretchToFit);
 
-    g.drawImageTransformed (right, juce::AffineTransform::translation (-0.5f * (float) right.getWidth(), -0.5f * (float) right.getHeight())
-                                       .rotated (angle)
-                                       .translated (ProductData::rightKnobCentre.x, ProductData::rightKnobCentre.y), false);
+    g.drawImageTransformed (
+        right,
+        juce::AffineTransform::translation (-0.5f * (float) right.getWidth(), -0.5f * (float) right.getHeight())
+            .rotated (angle)
+            .translated (ProductData::rightKnobCentre.x, ProductData::rightKnobCentre.y),
+        false);
     return image;
 }
 } // namespace
@@ -149,7 +154,10 @@ TEST_F (ZanthEditor, DrawsTheModesKnobImageAndTheAmountKnobAtItsAngle)
     ASSERT_TRUE (loadEmbeddedImage (ProductData::overlayImage).isValid());
     open->editor->setSize (2000, 2200);
 
-    struct Row { float mode, amount, angle; };
+    struct Row
+    {
+        float mode, amount, angle;
+    };
     for (auto row : { Row { 0.0f, 0.0f, -3.2114058f }, Row { 1.0f, 50.0f, -1.6057029f }, Row { 2.0f, 100.0f, 0.0f } })
     {
         SCOPED_TRACE ("mode " + std::to_string (row.mode) + ", amount " + std::to_string (row.amount));

@@ -32,7 +32,11 @@ TEST (ZanthParameters, ModeThenAmountWithTheirNamesDefaultsAndTexts)
     EXPECT_EQ (amount->get(), 0.0f);
 
     const juce::AudioProcessorParameter& amountParameter = *amount;
-    struct Row { float value; const char* text; };
+    struct Row
+    {
+        float value;
+        const char* text;
+    };
     for (auto row : { Row { 0.0f, "0" }, Row { 12.345f, "12" }, Row { 49.5f, "50" }, Row { 50.5f, "50" }, Row { 100.0f, "100" } })
         EXPECT_EQ (amountParameter.getText (amount->convertTo0to1 (row.value), 100), row.text) << row.value;
 }

@@ -50,7 +50,11 @@ TEST (ZanthProcessor, LatencyIsZeroAtEveryRate)
 
 TEST (ZanthProcessor, EachModeRunsItsAlgorithmAndASwitchFadesOverToTheNextOne)
 {
-    struct Row { float mode; unsigned int algorithm; };
+    struct Row
+    {
+        float mode;
+        unsigned int algorithm;
+    };
     for (auto row : { Row { 0.0f, chicken }, Row { 1.0f, mushroom }, Row { 2.0f, pizza } })
     {
         P p;
@@ -91,7 +95,10 @@ TEST (ZanthProcessor, AmountIsTheModulationDepthAndTheAlgorithmAmountStaysZero)
     SCOPED_TRACE ("seed " + std::to_string (seed));
     constexpr int blockSize = 512, blocks = 60;
 
-    struct Drive { float amount, depth; };
+    struct Drive
+    {
+        float amount, depth;
+    };
     auto byHand = [&] (unsigned int algorithm, Drive drive, const juce::AudioBuffer<float>& input) {
         auto engine = std::make_unique<ModeEngine>();
         engine->setSeed (seed);
@@ -118,7 +125,11 @@ TEST (ZanthProcessor, AmountIsTheModulationDepthAndTheAlgorithmAmountStaysZero)
     juce::AudioBuffer<float> input (2, blockSize * blocks);
     fillSine (input, 0, 330.0, 0.4f);
 
-    struct Row { float mode; unsigned int algorithm; };
+    struct Row
+    {
+        float mode;
+        unsigned int algorithm;
+    };
     for (auto row : { Row { 0.0f, chicken }, Row { 1.0f, mushroom }, Row { 2.0f, pizza } })
     {
         P p;
@@ -234,9 +245,9 @@ TEST (ZanthProcessor, BlockLongerThanPreparedIsProcessedInPreparedPieces)
 TEST (ZanthProcessor, UnpreparedOrAtAnUnusableRateItPassesAudioThrough)
 {
     // No rate: never prepared.
-    for (auto rate : { std::optional<double>(), std::optional (0.0), std::optional (-44100.0),
-                       std::optional (std::numeric_limits<double>::quiet_NaN()),
-                       std::optional (std::numeric_limits<double>::infinity()) })
+    for (auto rate :
+         { std::optional<double>(), std::optional (0.0), std::optional (-44100.0),
+           std::optional (std::numeric_limits<double>::quiet_NaN()), std::optional (std::numeric_limits<double>::infinity()) })
     {
         SCOPED_TRACE (rate ? juce::String (*rate) : juce::String ("unprepared"));
         P p;

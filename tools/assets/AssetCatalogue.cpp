@@ -13,18 +13,24 @@ std::vector<AssetEntry> assetsOf (Product product)
     std::vector<AssetEntry> entries;
     entries.push_back ({ product, Kind::pngImage, art.overlayImage, canvasWidth, canvasHeight, 1, 0,
                          [product] { return renderOverlay (product); } });
-    entries.push_back ({ product, Kind::pngImage, art.rightKnobImage, 500, 500, 1, 0,
-                         [product] { return renderRightKnob (product); } });
+    entries.push_back (
+        { product, Kind::pngImage, art.rightKnobImage, 500, 500, 1, 0, [product] { return renderRightKnob (product); } });
 
     for (size_t mode = 0; mode < art.leftKnobImages.size(); ++mode)
     {
         const auto& image = art.leftKnobImages[mode];
-        entries.push_back ({ product, Kind::pngImage, image.fileName, image.width,
-                             image.height, 1, 0, [product, mode] { return renderLeftKnob (product, (int) mode); } });
+        entries.push_back ({ product, Kind::pngImage, image.fileName, image.width, image.height, 1, 0,
+                             [product, mode] { return renderLeftKnob (product, (int) mode); } });
     }
 
-    entries.push_back ({ product, Kind::mp4Video, art.videoFile, art.videoWidth, art.videoHeight, art.videoFrames,
-                         art.videoFramesPerSecond, {} });
+    entries.push_back ({ product,
+                         Kind::mp4Video,
+                         art.videoFile,
+                         art.videoWidth,
+                         art.videoHeight,
+                         art.videoFrames,
+                         art.videoFramesPerSecond,
+                         {} });
     return entries;
 }
 

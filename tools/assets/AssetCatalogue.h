@@ -22,7 +22,7 @@ struct AssetEntry
     int width = 0, height = 0;
     int frames = 1;
     int framesPerSecond = 0;
-    std::function<juce::Image()> renderImage;   // PNG entries only
+    std::function<juce::Image()> renderImage; // PNG entries only
 };
 
 /** Every file of one product: overlay, right knob, left-knob positions, video. */

@@ -34,7 +34,8 @@ void drawMiniKnob (juce::Graphics& g, juce::Rectangle<float> area, float positio
     line.startNewSubPath (c);
     line.lineTo (c.x + 0.2652f * s * std::cos (a), c.y + 0.2652f * s * std::sin (a));
     g.setColour (indicator);
-    g.strokePath (line, juce::PathStrokeType (juce::jmax (1.0f, 0.0476f * s), juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (
+        line, juce::PathStrokeType (juce::jmax (1.0f, 0.0476f * s), juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 } // namespace
 
@@ -45,7 +46,8 @@ juce::Image composeEditorPreview (Product product, int mode, float amount, int v
     juce::Graphics g (image);
     g.fillAll (baseColour);
 
-    g.drawImageWithin (renderVideoFrame (product, videoFrame), 0, 0, canvasWidth, videoAreaHeight, juce::RectanglePlacement::fillDestination);
+    g.drawImageWithin (renderVideoFrame (product, videoFrame), 0, 0, canvasWidth, videoAreaHeight,
+                       juce::RectanglePlacement::fillDestination);
     g.drawImageAt (renderOverlay (product), 0, 0);
 
     const auto& spec = art.leftKnobImages.at ((size_t) mode);
@@ -54,7 +56,8 @@ juce::Image composeEditorPreview (Product product, int mode, float amount, int v
 
     const auto knob = renderRightKnob (product);
     const float angle = (juce::jlimit (0.0f, 1.0f, amount) - art.rightKnobImageAmount) * art.amountSweep;
-    g.drawImageTransformed (knob, juce::AffineTransform::translation (-250.0f, -250.0f).rotated (angle).translated (art.rightKnobCentre), false);
+    g.drawImageTransformed (
+        knob, juce::AffineTransform::translation (-250.0f, -250.0f).rotated (angle).translated (art.rightKnobCentre), false);
 
     const juce::Colour indicators[] { baseColour, juce::Colour (255, 64, 181) };
     for (size_t i = 0; i < art.miniKnobLabels.size(); ++i)
@@ -73,8 +76,9 @@ juce::Image composeEditorPreview (Product product, int mode, float amount, int v
             g.drawRect (miniKnobRect ((int) i), 2.0f);
         g.drawRect (juce::Rectangle<float> (950.0f, 850.0f).withCentre (art.leftKnobCentre), 2.0f);
         g.drawRect (juce::Rectangle<float> (675.0f, 675.0f).withCentre (art.rightKnobCentre), 2.0f);
-        g.drawRect (juce::Rectangle<float> ((float) spec.width, (float) spec.height)
-                        .withPosition (art.leftKnobCentre - spec.anchor), 1.0f);
+        g.drawRect (
+            juce::Rectangle<float> ((float) spec.width, (float) spec.height).withPosition (art.leftKnobCentre - spec.anchor),
+            1.0f);
     }
     return image;
 }

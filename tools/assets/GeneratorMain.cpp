@@ -92,14 +92,17 @@ bool writePreviews (Product product, const juce::File& folder, juce::String& err
         const float amount = (float) mode / (float) juce::jmax<size_t> (1, art.leftKnobImages.size() - 1);
         for (bool hitAreas : { false, true })
         {
-            const auto name = resourceFolderName (product) + "-mode" + juce::String ((int) mode) + (hitAreas ? "-hit-areas" : "") + ".png";
+            const auto name =
+                resourceFolderName (product) + "-mode" + juce::String ((int) mode) + (hitAreas ? "-hit-areas" : "") + ".png";
             const auto face = composeEditorPreview (product, (int) mode, amount, (int) mode * 7, hitAreas);
             if (! writePng (face, folder.getChildFile (name), error))
                 return false;
             // Full-size details of the lower half, where the drawing is finest.
             if (! hitAreas
-                && (! writePng (face.getClippedImage ({ 0, 1090, 1050, 1110 }), folder.getChildFile (name.replace (".png", "-left.png")), error)
-                    || ! writePng (face.getClippedImage ({ 1000, 1090, 1000, 1110 }), folder.getChildFile (name.replace (".png", "-right.png")), error)))
+                && (! writePng (face.getClippedImage ({ 0, 1090, 1050, 1110 }),
+                                folder.getChildFile (name.replace (".png", "-left.png")), error)
+                    || ! writePng (face.getClippedImage ({ 1000, 1090, 1000, 1110 }),
+                                   folder.getChildFile (name.replace (".png", "-right.png")), error)))
                 return false;
         }
     }
@@ -204,7 +207,7 @@ int run (const juce::StringArray& args)
             std::cout << target.getFullPathName() << "\n";
             juce::String error;
             const bool written = entry.kind == AssetEntry::Kind::pngImage ? writePng (entry.renderImage(), target, error)
-                                                                         : writeVideo (entry, target, error);
+                                                                          : writeVideo (entry, target, error);
             if (! written)
             {
                 std::cerr << "failed: " << error << "\n";

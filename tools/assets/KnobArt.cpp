@@ -18,9 +18,11 @@ void paintKnobBody (juce::Graphics& g, juce::Point<float> c, const ProductArt& a
     const float r = KnobGeometry::bodyRadius;
     const float capR = 0.80f * r;
 
-    fillWith (g, circlePath (c, r), radialGradient (c, r, { { 0.0f, juce::Colour (58, 53, 40) },
-                                                           { 0.80f, juce::Colour (48, 44, 33) },
-                                                           { 1.0f, juce::Colour (30, 27, 20) } }));
+    fillWith (
+        g, circlePath (c, r),
+        radialGradient (
+            c, r,
+            { { 0.0f, juce::Colour (58, 53, 40) }, { 0.80f, juce::Colour (48, 44, 33) }, { 1.0f, juce::Colour (30, 27, 20) } }));
 
     // Knurled rim: fine ridges all the way round.
     constexpr int ridges = 96;
@@ -29,7 +31,8 @@ void paintKnobBody (juce::Graphics& g, juce::Point<float> c, const ProductArt& a
         const float a0 = twoPi * (float) i / (float) ridges;
         const float a1 = a0 + 0.45f * twoPi / (float) ridges;
         juce::Path ridge;
-        ridge.addPieSegment (c.x - r + 1.5f, c.y - r + 1.5f, 2.0f * r - 3.0f, 2.0f * r - 3.0f, a0, a1, (capR + 6.0f) / (r - 1.5f));
+        ridge.addPieSegment (c.x - r + 1.5f, c.y - r + 1.5f, 2.0f * r - 3.0f, 2.0f * r - 3.0f, a0, a1,
+                             (capR + 6.0f) / (r - 1.5f));
         g.setColour (juce::Colour (120, 110, 86).withAlpha (0.22f));
         g.fillPath (ridge);
     }
@@ -45,22 +48,28 @@ void paintKnobBody (juce::Graphics& g, juce::Point<float> c, const ProductArt& a
     g.fillPath (ringPath (c, capR + 4.5f, capR + 2.5f));
 
     // Bevel between rim and cap.
-    fillWith (g, ringPath (c, capR + 2.0f, capR - 4.0f), radialGradient (c, capR + 2.0f, { { 0.0f, juce::Colour (150, 138, 112) },
-                                                                                         { (capR - 4.0f) / (capR + 2.0f), juce::Colour (128, 118, 96) },
-                                                                                         { 1.0f, juce::Colour (40, 36, 27) } }));
+    fillWith (g, ringPath (c, capR + 2.0f, capR - 4.0f),
+              radialGradient (c, capR + 2.0f,
+                              { { 0.0f, juce::Colour (150, 138, 112) },
+                                { (capR - 4.0f) / (capR + 2.0f), juce::Colour (128, 118, 96) },
+                                { 1.0f, juce::Colour (40, 36, 27) } }));
 
     // Domed cap with a machined finish.
     const auto cap = circlePath (c, capR - 4.0f);
-    fillWith (g, cap, radialGradient (c, capR - 4.0f, { { 0.0f, juce::Colour (120, 106, 80) },
-                                                        { 0.5f, juce::Colour (96, 85, 63) },
-                                                        { 0.9f, juce::Colour (70, 62, 46) },
-                                                        { 1.0f, juce::Colour (58, 52, 39) } }));
+    fillWith (g, cap,
+              radialGradient (c, capR - 4.0f,
+                              { { 0.0f, juce::Colour (120, 106, 80) },
+                                { 0.5f, juce::Colour (96, 85, 63) },
+                                { 0.9f, juce::Colour (70, 62, 46) },
+                                { 1.0f, juce::Colour (58, 52, 39) } }));
     // A soft halo, the way a shallow dome reflects a light above it.
-    fillWith (g, cap, radialGradient (c, capR - 4.0f, { { 0.0f, juce::Colours::white.withAlpha (0.0f) },
-                                                        { 0.58f, juce::Colours::white.withAlpha (0.0f) },
-                                                        { 0.74f, juce::Colour (255, 236, 200).withAlpha (0.10f) },
-                                                        { 0.9f, juce::Colours::white.withAlpha (0.0f) },
-                                                        { 1.0f, juce::Colours::white.withAlpha (0.0f) } }));
+    fillWith (g, cap,
+              radialGradient (c, capR - 4.0f,
+                              { { 0.0f, juce::Colours::white.withAlpha (0.0f) },
+                                { 0.58f, juce::Colours::white.withAlpha (0.0f) },
+                                { 0.74f, juce::Colour (255, 236, 200).withAlpha (0.10f) },
+                                { 0.9f, juce::Colours::white.withAlpha (0.0f) },
+                                { 1.0f, juce::Colours::white.withAlpha (0.0f) } }));
     for (float rr = 8.0f; rr < capR - 6.0f; rr += 2.5f)
     {
         const float shade = hashNoise ((int) (rr * 2.0f), 7, 11);
@@ -99,10 +108,10 @@ void paintModePointer (juce::Graphics& g, juce::Point<float> c, float angle, con
 
     // Lit across its width, so it reads as a raised fin whatever way it points.
     const auto side = polar ({}, 21.0f, angle + 0.5f * juce::MathConstants<float>::pi);
-    fillWith (g, blade, linearGradient (c - side, c + side, { { 0.0f, art.accentDeep },
-                                                               { 0.45f, art.accent },
-                                                               { 0.6f, art.accentLight },
-                                                               { 1.0f, art.accentDeep } }));
+    fillWith (g, blade,
+              linearGradient (
+                  c - side, c + side,
+                  { { 0.0f, art.accentDeep }, { 0.45f, art.accent }, { 0.6f, art.accentLight }, { 1.0f, art.accentDeep } }));
     g.setColour (juce::Colours::black.withAlpha (0.45f));
     g.strokePath (blade, juce::PathStrokeType (1.5f));
 
@@ -116,9 +125,9 @@ void paintModePointer (juce::Graphics& g, juce::Point<float> c, float angle, con
     // The hub that holds the blade.
     const auto hub = circlePath (c, 30.0f);
     drawSoftShadow (g, hub, juce::Colours::black.withAlpha (0.6f), 5.0f, { 0.0f, 4.0f });
-    fillWith (g, hub, radialGradient (c.translated (-6.0f, -8.0f), 36.0f, { { 0.0f, art.accentLight },
-                                                                            { 0.6f, art.accent },
-                                                                            { 1.0f, art.accentDeep } }));
+    fillWith (g, hub,
+              radialGradient (c.translated (-6.0f, -8.0f), 36.0f,
+                              { { 0.0f, art.accentLight }, { 0.6f, art.accent }, { 1.0f, art.accentDeep } }));
     g.setColour (juce::Colours::black.withAlpha (0.4f));
     g.strokePath (hub, juce::PathStrokeType (1.5f));
 }
@@ -128,9 +137,9 @@ void paintLitDot (juce::Graphics& g, juce::Point<float> c, const ProductArt& art
     drawSoftShadow (g, circlePath (c, 30.0f), art.accent.withAlpha (0.85f), 7.5f);
     g.setColour (art.accentLight);
     g.strokePath (circlePath (c, KnobGeometry::dotRingRadius), juce::PathStrokeType (4.0f));
-    fillWith (g, circlePath (c, 24.0f), radialGradient (c.translated (-5.0f, -6.0f), 30.0f, { { 0.0f, juce::Colours::white },
-                                                                                              { 0.35f, art.accentLight },
-                                                                                              { 1.0f, art.accent } }));
+    fillWith (g, circlePath (c, 24.0f),
+              radialGradient (c.translated (-5.0f, -6.0f), 30.0f,
+                              { { 0.0f, juce::Colours::white }, { 0.35f, art.accentLight }, { 1.0f, art.accent } }));
 }
 } // namespace
 
@@ -182,7 +191,8 @@ juce::Image renderRightKnob (Product product)
     drawSoftShadow (g, bar, art.accent.withAlpha (0.8f), 8.0f);
     const auto side = polar ({}, 8.0f, angle + 0.5f * juce::MathConstants<float>::pi);
     const auto mid = polar (c, 100.0f, angle);
-    fillWith (g, bar, linearGradient (mid - side, mid + side, { { 0.0f, art.accent }, { 0.5f, art.accentLight }, { 1.0f, art.accent } }));
+    fillWith (g, bar,
+              linearGradient (mid - side, mid + side, { { 0.0f, art.accent }, { 0.5f, art.accentLight }, { 1.0f, art.accent } }));
 
     // A notch in the rim marks the pointer from afar.
     juce::Path notch;

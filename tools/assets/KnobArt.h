@@ -7,9 +7,9 @@ namespace KorvaAssets
 /** Radii shared by the knob images and the overlay that lies under them, in design units. */
 struct KnobGeometry
 {
-    static constexpr float bodyRadius = 212.0f;     // the turning part of both large knobs
-    static constexpr float wellRadius = 236.0f;     // the recess in the panel around a knob
-    static constexpr float bezelRadius = 250.0f;    // outer edge of the recess' rim
+    static constexpr float bodyRadius = 212.0f; // the turning part of both large knobs
+    static constexpr float wellRadius = 236.0f; // the recess in the panel around a knob
+    static constexpr float bezelRadius = 250.0f; // outer edge of the recess' rim
     static constexpr float pointerTipRadius = 288.0f;
     static constexpr float dotSocketRadius = 47.0f; // recess of a mode dot
     static constexpr float dotRingRadius = 40.0f;

@@ -37,7 +37,8 @@ juce::Path blob (juce::Point<float> c, float radius, float squash, float wobble,
     for (int i = 0; i <= steps; ++i)
     {
         const float t = juce::MathConstants<float>::twoPi * (float) i / (float) steps;
-        const float r = radius * (1.0f + wobble * (0.55f * std::sin (3.0f * t + phase) + 0.45f * std::sin (5.0f * t + 2.1f * phase)));
+        const float r =
+            radius * (1.0f + wobble * (0.55f * std::sin (3.0f * t + phase) + 0.45f * std::sin (5.0f * t + 2.1f * phase)));
         const juce::Point<float> q { c.x + r * std::cos (t), c.y + squash * r * std::sin (t) };
         if (i == 0)
             p.startNewSubPath (q);
@@ -70,8 +71,8 @@ std::vector<Shape> friedEgg()
     s.push_back ({ blob ({ 50.0f, 53.0f }, 41.0f, 0.86f, 0.07f, 0.6f),
                    vertical (juce::Colour (255, 250, 236), juce::Colour (232, 220, 196), 18.0f, 90.0f) });
     s.push_back ({ circlePath ({ 45.0f, 47.0f }, 17.0f),
-                   radialGradient ({ 40.0f, 41.0f }, 24.0f, { { 0.0f, juce::Colour (255, 214, 92) },
-                                                              { 1.0f, juce::Colour (234, 128, 26) } }) });
+                   radialGradient ({ 40.0f, 41.0f }, 24.0f,
+                                   { { 0.0f, juce::Colour (255, 214, 92) }, { 1.0f, juce::Colour (234, 128, 26) } }) });
     s.push_back ({ circlePath ({ 39.5f, 40.5f }, 4.6f), flat (juce::Colours::white.withAlpha (0.8f)), false });
     return s;
 }
@@ -81,15 +82,18 @@ std::vector<Shape> hen()
     const juce::Colour red (222, 64, 52), orange (255, 168, 44);
     std::vector<Shape> s;
 
-    auto tail = closedCurve ({ 62.0f, 50.0f }, { { 70.0f, 34.0f, 82.0f, 22.0f, 94.0f, 24.0f }, { 90.0f, 34.0f, 92.0f, 48.0f, 88.0f, 62.0f } });
+    auto tail = closedCurve ({ 62.0f, 50.0f },
+                             { { 70.0f, 34.0f, 82.0f, 22.0f, 94.0f, 24.0f }, { 90.0f, 34.0f, 92.0f, 48.0f, 88.0f, 62.0f } });
     s.push_back ({ tail, vertical (juce::Colour (236, 214, 170), juce::Colour (206, 178, 128), 24.0f, 62.0f) });
 
     for (auto [x, y, r] : { std::array<float, 3> { 30.5f, 15.0f, 5.0f }, { 37.0f, 11.5f, 5.8f }, { 43.5f, 14.5f, 5.0f } })
         s.push_back ({ circlePath ({ x, y }, r), flat (red) });
 
     // Wound the same way as the head's ellipse, so that the two fill as one shape.
-    auto body = closedCurve ({ 49.0f, 30.0f }, { { 50.0f, 38.0f, 54.0f, 46.0f, 62.0f, 47.0f }, { 72.0f, 46.0f, 82.0f, 50.0f, 89.0f, 58.0f },
-                                                 { 86.0f, 78.0f, 68.0f, 88.0f, 46.0f, 85.0f }, { 20.0f, 82.0f, 16.0f, 54.0f, 29.0f, 40.0f } });
+    auto body = closedCurve ({ 49.0f, 30.0f }, { { 50.0f, 38.0f, 54.0f, 46.0f, 62.0f, 47.0f },
+                                                 { 72.0f, 46.0f, 82.0f, 50.0f, 89.0f, 58.0f },
+                                                 { 86.0f, 78.0f, 68.0f, 88.0f, 46.0f, 85.0f },
+                                                 { 20.0f, 82.0f, 16.0f, 54.0f, 29.0f, 40.0f } });
     body.addEllipse (25.0f, 14.0f, 26.0f, 26.0f);
     s.push_back ({ body, vertical (juce::Colour (255, 246, 224), juce::Colour (232, 210, 168), 14.0f, 86.0f) });
 
@@ -128,19 +132,24 @@ std::vector<Shape> goldfish()
     std::vector<Shape> s;
     const juce::Colour fin (255, 198, 116);
 
-    auto tail = closedCurve ({ 66.0f, 50.0f }, { { 76.0f, 40.0f, 84.0f, 28.0f, 95.0f, 24.0f }, { 90.0f, 40.0f, 90.0f, 60.0f, 95.0f, 76.0f }, { 84.0f, 72.0f, 76.0f, 60.0f, 66.0f, 50.0f } });
+    auto tail = closedCurve ({ 66.0f, 50.0f }, { { 76.0f, 40.0f, 84.0f, 28.0f, 95.0f, 24.0f },
+                                                 { 90.0f, 40.0f, 90.0f, 60.0f, 95.0f, 76.0f },
+                                                 { 84.0f, 72.0f, 76.0f, 60.0f, 66.0f, 50.0f } });
     s.push_back ({ tail, juce::ColourGradient (fin, 66.0f, 0.0f, juce::Colour (246, 128, 60), 95.0f, 0.0f, false) });
 
     auto dorsal = closedCurve ({ 34.0f, 34.0f }, { { 40.0f, 16.0f, 58.0f, 16.0f, 64.0f, 36.0f } });
     s.push_back ({ dorsal, flat (fin) });
 
-    auto body = closedCurve ({ 10.0f, 52.0f }, { { 20.0f, 28.0f, 56.0f, 24.0f, 72.0f, 50.0f }, { 56.0f, 76.0f, 20.0f, 74.0f, 10.0f, 52.0f } });
+    auto body = closedCurve ({ 10.0f, 52.0f },
+                             { { 20.0f, 28.0f, 56.0f, 24.0f, 72.0f, 50.0f }, { 56.0f, 76.0f, 20.0f, 74.0f, 10.0f, 52.0f } });
     s.push_back ({ body, vertical (juce::Colour (255, 170, 78), juce::Colour (226, 86, 38), 30.0f, 72.0f) });
 
-    auto belly = closedCurve ({ 20.0f, 58.0f }, { { 32.0f, 68.0f, 52.0f, 68.0f, 62.0f, 58.0f }, { 48.0f, 62.0f, 32.0f, 62.0f, 20.0f, 58.0f } });
+    auto belly = closedCurve ({ 20.0f, 58.0f },
+                              { { 32.0f, 68.0f, 52.0f, 68.0f, 62.0f, 58.0f }, { 48.0f, 62.0f, 32.0f, 62.0f, 20.0f, 58.0f } });
     s.push_back ({ belly, flat (juce::Colour (255, 214, 150).withAlpha (0.85f)), false });
 
-    auto pectoral = closedCurve ({ 38.0f, 58.0f }, { { 42.0f, 70.0f, 50.0f, 74.0f, 52.0f, 70.0f }, { 48.0f, 66.0f, 44.0f, 62.0f, 38.0f, 58.0f } });
+    auto pectoral = closedCurve ({ 38.0f, 58.0f },
+                                 { { 42.0f, 70.0f, 50.0f, 74.0f, 52.0f, 70.0f }, { 48.0f, 66.0f, 44.0f, 62.0f, 38.0f, 58.0f } });
     s.push_back ({ pectoral, flat (fin) });
 
     juce::Path gill;
@@ -161,19 +170,27 @@ std::vector<Shape> goldfish()
 std::vector<Shape> toadstool()
 {
     std::vector<Shape> s;
-    auto stem = closedCurve ({ 38.0f, 52.0f }, { { 37.0f, 66.0f, 33.0f, 80.0f, 35.0f, 89.0f }, { 44.0f, 94.0f, 56.0f, 94.0f, 65.0f, 89.0f }, { 67.0f, 80.0f, 63.0f, 66.0f, 62.0f, 52.0f } });
-    s.push_back ({ stem, juce::ColourGradient (juce::Colour (255, 246, 226), 38.0f, 0.0f, juce::Colour (214, 194, 156), 66.0f, 0.0f, false) });
+    auto stem = closedCurve ({ 38.0f, 52.0f }, { { 37.0f, 66.0f, 33.0f, 80.0f, 35.0f, 89.0f },
+                                                 { 44.0f, 94.0f, 56.0f, 94.0f, 65.0f, 89.0f },
+                                                 { 67.0f, 80.0f, 63.0f, 66.0f, 62.0f, 52.0f } });
+    s.push_back ({ stem, juce::ColourGradient (juce::Colour (255, 246, 226), 38.0f, 0.0f, juce::Colour (214, 194, 156), 66.0f,
+                                               0.0f, false) });
 
     juce::Path gills;
     gills.addEllipse (20.0f, 48.0f, 60.0f, 12.0f);
     s.push_back ({ gills, flat (juce::Colour (206, 180, 140)) });
 
-    auto cap = closedCurve ({ 9.0f, 54.0f }, { { 8.0f, 18.0f, 92.0f, 18.0f, 91.0f, 54.0f }, { 80.0f, 59.0f, 20.0f, 59.0f, 9.0f, 54.0f } });
-    s.push_back ({ cap, radialGradient ({ 40.0f, 30.0f }, 52.0f, { { 0.0f, juce::Colour (244, 96, 70) },
-                                                                   { 1.0f, juce::Colour (168, 36, 30) } }) });
+    auto cap = closedCurve ({ 9.0f, 54.0f },
+                            { { 8.0f, 18.0f, 92.0f, 18.0f, 91.0f, 54.0f }, { 80.0f, 59.0f, 20.0f, 59.0f, 9.0f, 54.0f } });
+    s.push_back ({ cap, radialGradient ({ 40.0f, 30.0f }, 52.0f,
+                                        { { 0.0f, juce::Colour (244, 96, 70) }, { 1.0f, juce::Colour (168, 36, 30) } }) });
 
-    for (auto [x, y, r] : { std::array<float, 3> { 33.0f, 34.0f, 6.2f }, { 55.0f, 29.0f, 5.0f }, { 72.0f, 42.0f, 5.2f },
-                            { 19.0f, 47.0f, 3.6f }, { 50.0f, 45.0f, 4.2f }, { 84.0f, 52.0f, 2.6f } })
+    for (auto [x, y, r] : { std::array<float, 3> { 33.0f, 34.0f, 6.2f },
+                            { 55.0f, 29.0f, 5.0f },
+                            { 72.0f, 42.0f, 5.2f },
+                            { 19.0f, 47.0f, 3.6f },
+                            { 50.0f, 45.0f, 4.2f },
+                            { 84.0f, 52.0f, 2.6f } })
         s.push_back ({ circlePath ({ x, y }, r), flat (juce::Colour (255, 244, 222)), false });
     return s;
 }
@@ -198,10 +215,11 @@ std::vector<Shape> pizzaSlice()
     crust.closeSubPath();
     s.push_back ({ crust, vertical (juce::Colour (232, 160, 84), juce::Colour (186, 110, 46), 8.0f, 33.0f) });
 
-    for (auto [x, y, r] : { std::array<float, 3> { 36.0f, 40.0f, 7.4f }, { 62.0f, 42.0f, 6.8f }, { 49.0f, 60.0f, 6.4f }, { 50.0f, 79.0f, 3.8f } })
+    for (auto [x, y, r] :
+         { std::array<float, 3> { 36.0f, 40.0f, 7.4f }, { 62.0f, 42.0f, 6.8f }, { 49.0f, 60.0f, 6.4f }, { 50.0f, 79.0f, 3.8f } })
         s.push_back ({ circlePath ({ x, y }, r),
-                       radialGradient ({ x - 0.3f * r, y - 0.3f * r }, 1.3f * r, { { 0.0f, juce::Colour (222, 84, 60) },
-                                                                                  { 1.0f, juce::Colour (168, 44, 32) } }) });
+                       radialGradient ({ x - 0.3f * r, y - 0.3f * r }, 1.3f * r,
+                                       { { 0.0f, juce::Colour (222, 84, 60) }, { 1.0f, juce::Colour (168, 44, 32) } }) });
 
     juce::Path drip;
     drip.addEllipse (26.0f, 28.0f, 5.0f, 8.0f);

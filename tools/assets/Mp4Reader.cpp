@@ -178,9 +178,9 @@ struct Mp4FrameDecoder::State
     juce::Image convert()
     {
         const auto* f = frame.f;
-        converter = sws_getCachedContext (converter, f->width, f->height, (AVPixelFormat) f->format, f->width, f->height,
-                                          AV_PIX_FMT_BGRA, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_BITEXACT,
-                                          nullptr, nullptr, nullptr);
+        converter =
+            sws_getCachedContext (converter, f->width, f->height, (AVPixelFormat) f->format, f->width, f->height, AV_PIX_FMT_BGRA,
+                                  SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_BITEXACT, nullptr, nullptr, nullptr);
         if (converter == nullptr)
             return {};
 

@@ -9,17 +9,17 @@ namespace KorvaAssets
 /** What an MP4 file holds, read by demuxing and decoding the whole file. */
 struct Mp4Info
 {
-    juce::String containerName;     // the demuxer's names, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+    juce::String containerName; // the demuxer's names, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
     juce::String majorBrand;
-    juce::String videoCodec;        // "h264"
-    juce::String pixelFormat;       // "yuv420p"
+    juce::String videoCodec; // "h264"
+    juce::String pixelFormat; // "yuv420p"
     int width = 0, height = 0;
-    double framesPerSecond = 0.0;   // the stream's average frame rate
-    int videoPackets = 0;           // counted, not taken from the header
+    double framesPerSecond = 0.0; // the stream's average frame rate
+    int videoPackets = 0; // counted, not taken from the header
     int decodedFrames = 0;
-    juce::String audioCodec;        // empty without an audio track
+    juce::String audioCodec; // empty without an audio track
     int audioChannels = 0;
-    float audioPeak = -1.0f;        // largest decoded sample magnitude; -1 without audio
+    float audioPeak = -1.0f; // largest decoded sample magnitude; -1 without audio
 };
 
 /** Fills `info`; false with a message when the file cannot be read. */

@@ -160,7 +160,8 @@ bool Mp4Writer::open (const juce::File& file, juce::String& error)
     av_opt_set (st.video->priv_data, "preset", "slow", 0);
     av_opt_set (st.video->priv_data, "profile", "high", 0);
     av_opt_set_double (st.video->priv_data, "crf", settings.constantRateFactor, 0);
-    const auto params = "keyint=" + juce::String (settings.keyframeInterval) + ":min-keyint=" + juce::String (settings.keyframeInterval)
+    const auto params = "keyint=" + juce::String (settings.keyframeInterval)
+                        + ":min-keyint=" + juce::String (settings.keyframeInterval)
                         + ":scenecut=0:open-gop=0:bframes=0:threads=1:lookahead-threads=1:sliced-threads=0";
     av_opt_set (st.video->priv_data, "x264-params", params.toRawUTF8(), 0);
 
@@ -216,8 +217,9 @@ bool Mp4Writer::open (const juce::File& file, juce::String& error)
     }
     st.headerWritten = true;
 
-    st.scaler = sws_getContext (settings.width, settings.height, AV_PIX_FMT_BGRA, settings.width, settings.height, AV_PIX_FMT_YUV420P,
-                                SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP | SWS_BITEXACT, nullptr, nullptr, nullptr);
+    st.scaler =
+        sws_getContext (settings.width, settings.height, AV_PIX_FMT_BGRA, settings.width, settings.height, AV_PIX_FMT_YUV420P,
+                        SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP | SWS_BITEXACT, nullptr, nullptr, nullptr);
     if (st.scaler == nullptr)
     {
         error = "cannot convert to yuv420p";

@@ -13,7 +13,8 @@ namespace KorvaAssets
 namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;
-const juce::Rectangle<float> panelArea { 0.0f, (float) videoAreaHeight, (float) canvasWidth, (float) (canvasHeight - videoAreaHeight) };
+const juce::Rectangle<float> panelArea { 0.0f, (float) videoAreaHeight, (float) canvasWidth,
+                                         (float) (canvasHeight - videoAreaHeight) };
 
 // Where the drawing and the name of each dot position go: outside the half circle, except at
 // the top, where the video window leaves room only beside the dot.
@@ -39,9 +40,9 @@ DotLabelPlace labelPlace (int position)
 void paintPanel (juce::Graphics& g, const ProductArt& art)
 {
     // Whole pixels, so that the base covers every pixel of the panel completely.
-    g.setGradientFill (linearGradient ({ 0.0f, 1100.0f }, { 0.0f, 2200.0f }, { { 0.0f, juce::Colour (60, 54, 39) },
-                                                                              { 0.35f, baseColour },
-                                                                              { 1.0f, juce::Colour (33, 30, 21) } }));
+    g.setGradientFill (
+        linearGradient ({ 0.0f, 1100.0f }, { 0.0f, 2200.0f },
+                        { { 0.0f, juce::Colour (60, 54, 39) }, { 0.35f, baseColour }, { 1.0f, juce::Colour (33, 30, 21) } }));
     g.fillRect (panelArea.toNearestInt());
 
     juce::Path panel;
@@ -49,28 +50,34 @@ void paintPanel (juce::Graphics& g, const ProductArt& art)
 
     // The product's colour, faint, behind each knob.
     for (auto centre : { art.leftKnobCentre, art.rightKnobCentre })
-        fillWith (g, panel, radialGradient (centre, 560.0f, { { 0.0f, art.accent.withAlpha (0.10f) },
-                                                             { 0.6f, art.accent.withAlpha (0.035f) },
-                                                             { 1.0f, art.accent.withAlpha (0.0f) } }));
+        fillWith (g, panel,
+                  radialGradient (centre, 560.0f,
+                                  { { 0.0f, art.accent.withAlpha (0.10f) },
+                                    { 0.6f, art.accent.withAlpha (0.035f) },
+                                    { 1.0f, art.accent.withAlpha (0.0f) } }));
 
     // Darker towards the sides and the bottom.
-    fillWith (g, panel, radialGradient ({ 1000.0f, 1450.0f }, 1350.0f, { { 0.0f, juce::Colours::black.withAlpha (0.0f) },
-                                                                        { 0.7f, juce::Colours::black.withAlpha (0.0f) },
-                                                                        { 1.0f, juce::Colours::black.withAlpha (0.28f) } }));
+    fillWith (g, panel,
+              radialGradient ({ 1000.0f, 1450.0f }, 1350.0f,
+                              { { 0.0f, juce::Colours::black.withAlpha (0.0f) },
+                                { 0.7f, juce::Colours::black.withAlpha (0.0f) },
+                                { 1.0f, juce::Colours::black.withAlpha (0.28f) } }));
 
     // The lower edge of the video window: a lit lip and the shadow it casts.
     juce::Path below;
     below.addRectangle (0.0f, 1100.0f, 2000.0f, 70.0f);
-    fillWith (g, below, linearGradient ({ 0.0f, 1100.0f }, { 0.0f, 1170.0f }, { { 0.0f, juce::Colours::black.withAlpha (0.55f) },
-                                                                               { 1.0f, juce::Colours::black.withAlpha (0.0f) } }));
+    fillWith (
+        g, below,
+        linearGradient ({ 0.0f, 1100.0f }, { 0.0f, 1170.0f },
+                        { { 0.0f, juce::Colours::black.withAlpha (0.55f) }, { 1.0f, juce::Colours::black.withAlpha (0.0f) } }));
     juce::Path lip;
     lip.addRectangle (0.0f, 1100.0f, 2000.0f, 4.0f);
     juce::Path glow;
     glow.addRectangle (0.0f, 1100.0f, 2000.0f, 3.0f);
     drawSoftShadow (g, glow, art.accent.withAlpha (0.5f), 6.0f, { 0.0f, 3.0f });
-    fillWith (g, lip, linearGradient ({ 0.0f, 0.0f }, { 2000.0f, 0.0f }, { { 0.0f, art.accentDeep },
-                                                                            { 0.5f, art.accentLight },
-                                                                            { 1.0f, art.accentDeep } }));
+    fillWith (g, lip,
+              linearGradient ({ 0.0f, 0.0f }, { 2000.0f, 0.0f },
+                              { { 0.0f, art.accentDeep }, { 0.5f, art.accentLight }, { 1.0f, art.accentDeep } }));
 
     // An engraved border inset into the panel.
     juce::Path border;
@@ -86,8 +93,9 @@ void paintScrew (juce::Graphics& g, juce::Point<float> c, float slotAngle)
     const float r = 15.0f;
     const auto head = circlePath (c, r);
     drawSoftShadow (g, head, juce::Colours::black.withAlpha (0.7f), 3.0f, { 0.0f, 3.0f });
-    fillWith (g, head, linearGradient (c.translated (-r, -r), c.translated (r, r), { { 0.0f, juce::Colour (140, 128, 104) },
-                                                                                      { 1.0f, juce::Colour (52, 47, 35) } }));
+    fillWith (g, head,
+              linearGradient (c.translated (-r, -r), c.translated (r, r),
+                              { { 0.0f, juce::Colour (140, 128, 104) }, { 1.0f, juce::Colour (52, 47, 35) } }));
     juce::Path slot;
     slot.startNewSubPath (polar (c, -10.0f, slotAngle));
     slot.lineTo (polar (c, 10.0f, slotAngle));
@@ -101,12 +109,14 @@ void paintKnobWell (juce::Graphics& g, juce::Point<float> c)
 {
     const auto bezel = circlePath (c, KnobGeometry::bezelRadius);
     drawSoftShadow (g, bezel, juce::Colours::black.withAlpha (0.5f), 10.0f, { 0.0f, 6.0f });
-    fillWith (g, bezel, linearGradient (c.translated (0.0f, -KnobGeometry::bezelRadius), c.translated (0.0f, KnobGeometry::bezelRadius),
-                                        { { 0.0f, juce::Colour (30, 27, 19) }, { 1.0f, juce::Colour (104, 95, 74) } }));
+    fillWith (g, bezel,
+              linearGradient (c.translated (0.0f, -KnobGeometry::bezelRadius), c.translated (0.0f, KnobGeometry::bezelRadius),
+                              { { 0.0f, juce::Colour (30, 27, 19) }, { 1.0f, juce::Colour (104, 95, 74) } }));
 
     const auto well = circlePath (c, KnobGeometry::wellRadius);
-    fillWith (g, well, radialGradient (c, KnobGeometry::wellRadius, { { 0.0f, juce::Colour (22, 20, 14) },
-                                                                     { 1.0f, juce::Colour (30, 27, 19) } }));
+    fillWith (g, well,
+              radialGradient (c, KnobGeometry::wellRadius,
+                              { { 0.0f, juce::Colour (22, 20, 14) }, { 1.0f, juce::Colour (30, 27, 19) } }));
     drawInnerShadow (g, well, juce::Colours::black.withAlpha (0.8f), 12.0f, { 0.0f, 8.0f });
 
     // The knob's own shadow, which must not turn with the knob.
@@ -146,14 +156,16 @@ void paintModeSelector (juce::Graphics& g, const ProductArt& art)
         const auto socket = circlePath (c, KnobGeometry::dotSocketRadius);
         g.setColour (creamColour.withAlpha (0.10f));
         g.strokePath (socket, juce::PathStrokeType (2.0f), juce::AffineTransform::translation (0.0f, 1.5f));
-        fillWith (g, socket, radialGradient (c, KnobGeometry::dotSocketRadius, { { 0.0f, juce::Colour (34, 31, 22) },
-                                                                                { 1.0f, juce::Colour (20, 18, 12) } }));
+        fillWith (g, socket,
+                  radialGradient (c, KnobGeometry::dotSocketRadius,
+                                  { { 0.0f, juce::Colour (34, 31, 22) }, { 1.0f, juce::Colour (20, 18, 12) } }));
         drawInnerShadow (g, socket, juce::Colours::black.withAlpha (0.85f), 5.0f, { 0.0f, 4.0f });
 
         g.setColour (art.accent.withAlpha (0.45f));
         g.strokePath (circlePath (c, KnobGeometry::dotRingRadius), juce::PathStrokeType (3.0f));
-        fillWith (g, circlePath (c, 9.0f), radialGradient (c, 9.0f, { { 0.0f, art.accent.withAlpha (0.55f) },
-                                                                     { 1.0f, art.accentDeep.withAlpha (0.45f) } }));
+        fillWith (
+            g, circlePath (c, 9.0f),
+            radialGradient (c, 9.0f, { { 0.0f, art.accent.withAlpha (0.55f) }, { 1.0f, art.accentDeep.withAlpha (0.45f) } }));
     }
 }
 
@@ -232,8 +244,9 @@ void paintMiniKnobPlate (juce::Graphics& g, const ProductArt& art)
     juce::Path plate;
     plate.addRoundedRectangle (area, 26.0f);
     drawSoftShadow (g, plate, juce::Colours::black.withAlpha (0.6f), 8.0f, { 0.0f, 5.0f });
-    fillWith (g, plate, linearGradient (area.getTopLeft(), area.getBottomLeft(), { { 0.0f, juce::Colour (74, 67, 50) },
-                                                                                  { 1.0f, juce::Colour (60, 54, 40) } }));
+    fillWith (g, plate,
+              linearGradient (area.getTopLeft(), area.getBottomLeft(),
+                              { { 0.0f, juce::Colour (74, 67, 50) }, { 1.0f, juce::Colour (60, 54, 40) } }));
     g.setColour (creamColour.withAlpha (0.16f));
     g.strokePath (plate, juce::PathStrokeType (2.0f), juce::AffineTransform::translation (0.0f, 1.0f));
     g.setColour (juce::Colours::black.withAlpha (0.45f));
@@ -252,8 +265,9 @@ void paintMiniKnobSeats (juce::Graphics& g, const ProductArt& art)
         // The look-and-feel draws a ring of dots and a flat body; seat them in a shallow recess
         // and lift the body with a shadow.
         const auto seat = circlePath (c, 0.5f * rect.getWidth() - 2.0f);
-        fillWith (g, seat, radialGradient (c, 0.5f * rect.getWidth(), { { 0.0f, juce::Colour (30, 27, 19) },
-                                                                       { 1.0f, juce::Colour (24, 21, 15) } }));
+        fillWith (g, seat,
+                  radialGradient (c, 0.5f * rect.getWidth(),
+                                  { { 0.0f, juce::Colour (30, 27, 19) }, { 1.0f, juce::Colour (24, 21, 15) } }));
         drawInnerShadow (g, seat, juce::Colours::black.withAlpha (0.8f), 6.0f, { 0.0f, 4.0f });
         g.setColour (creamColour.withAlpha (0.08f));
         g.strokePath (seat, juce::PathStrokeType (2.0f), juce::AffineTransform::translation (0.0f, 1.5f));
@@ -261,8 +275,8 @@ void paintMiniKnobSeats (juce::Graphics& g, const ProductArt& art)
         const float s = 0.88f * rect.getWidth();
         drawSoftShadow (g, circlePath (c, 0.34f * s), juce::Colours::black.withAlpha (0.8f), 5.0f, { 0.0f, 6.0f });
 
-        const auto label = textPath (art.miniKnobLabels[i], ArtFonts::label (46.0f), { c.x, miniLabelBaseline },
-                                     TextAnchor::centre, 0.04f);
+        const auto label =
+            textPath (art.miniKnobLabels[i], ArtFonts::label (46.0f), { c.x, miniLabelBaseline }, TextAnchor::centre, 0.04f);
         drawSoftShadow (g, label, juce::Colours::black.withAlpha (0.85f), 4.0f, { 0.0f, 3.0f });
         g.setColour (creamColour);
         g.fillPath (label);
@@ -276,8 +290,9 @@ void paintWavePlate (juce::Graphics& g, const ProductArt& art)
     const auto area = miniKnobRect (0).getUnion (miniKnobRect (1)).reduced (0.0f, 14.0f);
     juce::Path plate;
     plate.addRoundedRectangle (area, 0.5f * area.getHeight());
-    fillWith (g, plate, linearGradient (area.getTopLeft(), area.getBottomLeft(), { { 0.0f, juce::Colour (26, 23, 16) },
-                                                                                  { 1.0f, juce::Colour (34, 31, 22) } }));
+    fillWith (g, plate,
+              linearGradient (area.getTopLeft(), area.getBottomLeft(),
+                              { { 0.0f, juce::Colour (26, 23, 16) }, { 1.0f, juce::Colour (34, 31, 22) } }));
     drawInnerShadow (g, plate, juce::Colours::black.withAlpha (0.8f), 6.0f, { 0.0f, 4.0f });
     g.setColour (creamColour.withAlpha (0.08f));
     g.strokePath (plate, juce::PathStrokeType (2.0f), juce::AffineTransform::translation (0.0f, 1.5f));
@@ -307,7 +322,8 @@ void paintProductName (juce::Graphics& g, const ProductArt& art)
     const juce::Point<float> origin { 100.0f, 2104.0f };
     const auto brand = textPath ("KORVA", ArtFonts::title (62.0f), origin, TextAnchor::left, 0.16f);
     const auto word = juce::String (art.productName).fromFirstOccurrenceOf (" ", false, false);
-    const auto name = textPath (word, ArtFonts::title (124.0f), { brand.getBounds().getRight() + 30.0f, origin.y }, TextAnchor::left);
+    const auto name =
+        textPath (word, ArtFonts::title (124.0f), { brand.getBounds().getRight() + 30.0f, origin.y }, TextAnchor::left);
 
     drawSoftShadow (g, brand, juce::Colours::black.withAlpha (0.7f), 4.0f, { 0.0f, 3.0f });
     g.setColour (creamColour);
@@ -318,7 +334,8 @@ void paintProductName (juce::Graphics& g, const ProductArt& art)
     const auto b = name.getBounds();
     fillWith (g, name, linearGradient (b.getTopLeft(), b.getBottomLeft(), { { 0.0f, art.accentLight }, { 1.0f, art.accent } }));
 
-    const auto maker = textPath ("VARNOW AUDIO", ArtFonts::label (36.0f), origin.translated (4.0f, 56.0f), TextAnchor::left, 0.3f);
+    const auto maker =
+        textPath ("VARNOW AUDIO", ArtFonts::label (36.0f), origin.translated (4.0f, 56.0f), TextAnchor::left, 0.3f);
     drawSoftShadow (g, maker, juce::Colours::black.withAlpha (0.8f), 3.0f, { 0.0f, 2.5f });
     g.setColour (creamColour.withAlpha (0.8f));
     g.fillPath (maker);
@@ -333,8 +350,10 @@ juce::Image renderOverlay (Product product)
     g.reduceClipRegion (panelArea.toNearestInt());
 
     paintPanel (g, art);
-    for (auto [x, y, a] : { std::array<float, 3> { 58.0f, 1160.0f, 0.4f }, { 1942.0f, 1160.0f, 1.1f },
-                            { 58.0f, 2142.0f, 2.3f }, { 1942.0f, 2142.0f, 0.9f } })
+    for (auto [x, y, a] : { std::array<float, 3> { 58.0f, 1160.0f, 0.4f },
+                            { 1942.0f, 1160.0f, 1.1f },
+                            { 58.0f, 2142.0f, 2.3f },
+                            { 1942.0f, 2142.0f, 0.9f } })
         paintScrew (g, { x, y }, a);
 
     paintModeSelector (g, art);

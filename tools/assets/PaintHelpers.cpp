@@ -28,8 +28,8 @@ juce::Point<float> polar (juce::Point<float> centre, float radius, float angle)
 juce::ColourGradient radialGradient (juce::Point<float> centre, float radius, ColourStops stops)
 {
     jassert (stops.size() >= 2);
-    juce::ColourGradient gradient (stops.begin()->second, centre, (stops.end() - 1)->second,
-                                   centre.translated (radius, 0.0f), true);
+    juce::ColourGradient gradient (stops.begin()->second, centre, (stops.end() - 1)->second, centre.translated (radius, 0.0f),
+                                   true);
     for (auto it = stops.begin() + 1; it + 1 != stops.end(); ++it)
         gradient.addColour (it->first, it->second);
     return gradient;
@@ -50,8 +50,8 @@ void fillWith (juce::Graphics& g, const juce::Path& path, const juce::ColourGrad
     g.fillPath (path);
 }
 
-juce::Path textPath (const juce::String& text, const juce::Font& font, juce::Point<float> baseline,
-                     TextAnchor anchor, float tracking)
+juce::Path textPath (const juce::String& text, const juce::Font& font, juce::Point<float> baseline, TextAnchor anchor,
+                     float tracking)
 {
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (tracking != 0.0f ? font.withExtraKerningFactor (tracking) : font, text, 0.0f, 0.0f);

@@ -32,8 +32,8 @@ enum class TextAnchor
 
 /** The outline of one line of text whose baseline passes through `baseline`, anchored there at
     its left end, middle or right end. `tracking` spreads the letters (a fraction of the height). */
-juce::Path textPath (const juce::String& text, const juce::Font& font, juce::Point<float> baseline,
-                     TextAnchor anchor, float tracking = 0.0f);
+juce::Path textPath (const juce::String& text, const juce::Font& font, juce::Point<float> baseline, TextAnchor anchor,
+                     float tracking = 0.0f);
 
 /** Even, fine noise in -1..1, repeatable for a given seed and pixel. */
 float hashNoise (int x, int y, int seed);

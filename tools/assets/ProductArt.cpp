@@ -25,14 +25,15 @@ ProductArt fromData (const char* fileStem)
     art.overlayImage = Data::overlayImage;
     art.rightKnobImage = Data::rightKnobImage;
     art.videoFile = Data::video.fileName;
-    art.amountLabel = Data::parameters[(size_t) KorvaMini::parameterIndex (Data::parameters, KorvaMini::ParameterIds::amount)].name;
+    art.amountLabel =
+        Data::parameters[(size_t) KorvaMini::parameterIndex (Data::parameters, KorvaMini::ParameterIds::amount)].name;
     art.leftKnobCentre = pointOf (Data::leftKnobCentre);
     art.rightKnobCentre = pointOf (Data::rightKnobCentre);
     for (size_t mode = 0; mode < Data::modes.size(); ++mode)
     {
         const auto& knob = Data::modeKnobs[mode];
-        art.leftKnobImages.push_back ({ Data::modes[mode].slot, knob.dotPosition, knob.width, knob.height,
-                                        pointOf (knob.anchor), knob.fileName });
+        art.leftKnobImages.push_back (
+            { Data::modes[mode].slot, knob.dotPosition, knob.width, knob.height, pointOf (knob.anchor), knob.fileName });
     }
 
     if (Data::amountKnobTurn == KorvaMini::AmountKnobTurn::sweepIntoRest)

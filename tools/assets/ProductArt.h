@@ -40,28 +40,28 @@ inline constexpr float dotHitRadius = 0.5f * KorvaMini::ModeDotPositions::hitSiz
 struct LeftKnobImage
 {
     ModeSlot slot;
-    int dotPosition;            // where the dot of this mode sits (0..4)
-    int width, height;          // pixels
-    juce::Point<float> anchor;  // the pixel that lands on the knob centre
+    int dotPosition; // where the dot of this mode sits (0..4)
+    int width, height; // pixels
+    juce::Point<float> anchor; // the pixel that lands on the knob centre
     const char* fileName;
 };
 
 struct ProductArt
 {
-    const char* fileStem;       // "Quib": the first word of every file name
-    const char* productName;    // "KORVA Quib"
-    const char* amountLabel;    // the amount parameter's name, written under the right knob
-    const char* overlayImage;   // the file names the editor looks up
+    const char* fileStem; // "Quib": the first word of every file name
+    const char* productName; // "KORVA Quib"
+    const char* amountLabel; // the amount parameter's name, written under the right knob
+    const char* overlayImage; // the file names the editor looks up
     const char* rightKnobImage;
     const char* videoFile;
 
-    juce::Colour accent;        // the product's colour on the warm dark base
+    juce::Colour accent; // the product's colour on the warm dark base
     juce::Colour accentLight;
     juce::Colour accentDeep;
 
     juce::Point<float> leftKnobCentre;
     juce::Point<float> rightKnobCentre;
-    std::vector<LeftKnobImage> leftKnobImages;  // index = mode
+    std::vector<LeftKnobImage> leftKnobImages; // index = mode
 
     /** Screen direction of the amount pointer (radians, 0 = right, y down) at amount 0, the
         sweep up to amount 100 (clockwise), and the amount (0..1) the right-knob image shows:
@@ -71,7 +71,7 @@ struct ProductArt
     float amountSweep = juce::MathConstants<float>::pi;
     float rightKnobImageAmount = 0.0f;
 
-    std::vector<const char*> miniKnobLabels;    // empty when the product has no small knobs
+    std::vector<const char*> miniKnobLabels; // empty when the product has no small knobs
 
     int videoWidth = 2000, videoHeight = 1124, videoFrames = 100, videoFramesPerSecond = 10;
 };

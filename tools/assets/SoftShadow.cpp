@@ -99,7 +99,8 @@ juce::Image SoftMask::toAlphaImage() const
     {
         auto* row = data.getLinePointer (y);
         for (int x = 0; x < w; ++x)
-            row[x * data.pixelStride] = (juce::uint8) juce::jlimit (0, 255, (int) std::lround (values[(size_t) (y * w + x)] * 255.0f));
+            row[x * data.pixelStride] =
+                (juce::uint8) juce::jlimit (0, 255, (int) std::lround (values[(size_t) (y * w + x)] * 255.0f));
     }
     return alpha;
 }
@@ -116,8 +117,7 @@ void SoftMask::draw (juce::Graphics& g, const juce::ColourGradient& gradient) co
     g.drawImageAt (toAlphaImage(), bounds.getX(), bounds.getY(), true);
 }
 
-void drawSoftShadow (juce::Graphics& g, const juce::Path& shape, juce::Colour colour, float softness,
-                     juce::Point<float> offset)
+void drawSoftShadow (juce::Graphics& g, const juce::Path& shape, juce::Colour colour, float softness, juce::Point<float> offset)
 {
     SoftMask mask (shape.getBounds().translated (offset.x, offset.y), softness);
     mask.addPath (shape, offset);
@@ -125,8 +125,7 @@ void drawSoftShadow (juce::Graphics& g, const juce::Path& shape, juce::Colour co
     mask.draw (g, colour);
 }
 
-void drawInnerShadow (juce::Graphics& g, const juce::Path& shape, juce::Colour colour, float softness,
-                      juce::Point<float> offset)
+void drawInnerShadow (juce::Graphics& g, const juce::Path& shape, juce::Colour colour, float softness, juce::Point<float> offset)
 {
     SoftMask mask (shape.getBounds(), softness);
     mask.addOutsideOf (shape, offset);

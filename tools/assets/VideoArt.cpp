@@ -33,8 +33,8 @@ void fillFrame (juce::Graphics& g, juce::Rectangle<float> frame, const juce::Col
 /** Soft round light: a disc fading to nothing at its radius. */
 void glowDot (juce::Graphics& g, juce::Point<float> c, float radius, juce::Colour colour)
 {
-    g.setGradientFill (radialGradient (c, radius, { { 0.0f, colour }, { 0.35f, colour.withMultipliedAlpha (0.45f) },
-                                                    { 1.0f, colour.withAlpha (0.0f) } }));
+    g.setGradientFill (radialGradient (
+        c, radius, { { 0.0f, colour }, { 0.35f, colour.withMultipliedAlpha (0.45f) }, { 1.0f, colour.withAlpha (0.0f) } }));
     g.fillEllipse (c.x - radius, c.y - radius, 2.0f * radius, 2.0f * radius);
 }
 
@@ -59,9 +59,11 @@ void paintMotes (juce::Graphics& g, juce::Rectangle<float> frame, float t, int c
 void paintVignette (juce::Graphics& g, juce::Rectangle<float> frame, float strength)
 {
     const auto c = frame.getCentre();
-    fillFrame (g, frame, radialGradient (c, 0.62f * frame.getWidth(), { { 0.0f, juce::Colours::black.withAlpha (0.0f) },
-                                                                       { 0.55f, juce::Colours::black.withAlpha (0.0f) },
-                                                                       { 1.0f, juce::Colours::black.withAlpha (strength) } }));
+    fillFrame (g, frame,
+               radialGradient (c, 0.62f * frame.getWidth(),
+                               { { 0.0f, juce::Colours::black.withAlpha (0.0f) },
+                                 { 0.55f, juce::Colours::black.withAlpha (0.0f) },
+                                 { 1.0f, juce::Colours::black.withAlpha (strength) } }));
 }
 
 // --- Quib: a record turning in warm light, dust in the air ----------------------------------
@@ -139,8 +141,11 @@ void paintRecord (juce::Graphics& g, juce::Point<float> centre, float radius, fl
     juce::Path swoosh;
     swoosh.addCentredArc (0.0f, 0.0f, 0.55f * labelR, 0.55f * labelR, 0.0f, turn, turn + 2.4f, true);
     g.setColour (ink.withAlpha (0.75f));
-    g.strokePath (swoosh, juce::PathStrokeType (0.13f * labelR, juce::PathStrokeType::curved, juce::PathStrokeType::rounded), toScreen);
-    g.fillPath (circlePath (polar (o, 0.55f * labelR, turn + 2.4f + 0.9f - 0.5f * juce::MathConstants<float>::pi), 0.075f * labelR), toScreen);
+    g.strokePath (swoosh, juce::PathStrokeType (0.13f * labelR, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
+                  toScreen);
+    g.fillPath (
+        circlePath (polar (o, 0.55f * labelR, turn + 2.4f + 0.9f - 0.5f * juce::MathConstants<float>::pi), 0.075f * labelR),
+        toScreen);
     g.setColour (ink.withAlpha (0.35f));
     g.strokePath (circlePath (o, 0.3f * labelR), juce::PathStrokeType (3.0f), toScreen);
 
@@ -163,7 +168,8 @@ void paintTonearm (juce::Graphics& g, float t)
     tube.lineTo (pivot);
     tube.quadraticTo ({ 1560.0f, 770.0f }, head);
     juce::Path tubeOutline;
-    juce::PathStrokeType (18.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (tubeOutline, tube);
+    juce::PathStrokeType (18.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (tubeOutline, tube);
     tubeOutline.applyTransform (toArm);
 
     juce::Path shell;
@@ -174,8 +180,8 @@ void paintTonearm (juce::Graphics& g, float t)
     armAll.addPath (shell);
     drawSoftShadow (g, armAll, juce::Colours::black.withAlpha (0.75f), 16.0f, { -10.0f, 40.0f });
 
-    g.setGradientFill (linearGradient ({ 1400.0f, 700.0f }, { 1440.0f, 760.0f }, { { 0.0f, juce::Colour (226, 214, 190) },
-                                                                                 { 1.0f, juce::Colour (120, 110, 92) } }));
+    g.setGradientFill (linearGradient ({ 1400.0f, 700.0f }, { 1440.0f, 760.0f },
+                                       { { 0.0f, juce::Colour (226, 214, 190) }, { 1.0f, juce::Colour (120, 110, 92) } }));
     g.fillPath (tubeOutline);
     g.setGradientFill (linearGradient (head.translated (0.0f, -30.0f), head.translated (0.0f, 30.0f),
                                        { { 0.0f, juce::Colour (90, 82, 68) }, { 1.0f, juce::Colour (36, 32, 25) } }));
@@ -183,8 +189,8 @@ void paintTonearm (juce::Graphics& g, float t)
 
     const auto base = circlePath (pivot, 62.0f);
     drawSoftShadow (g, base, juce::Colours::black.withAlpha (0.7f), 14.0f, { 0.0f, 16.0f });
-    g.setGradientFill (radialGradient (pivot.translated (-18.0f, -20.0f), 80.0f, { { 0.0f, juce::Colour (190, 178, 152) },
-                                                                                  { 1.0f, juce::Colour (64, 58, 46) } }));
+    g.setGradientFill (radialGradient (pivot.translated (-18.0f, -20.0f), 80.0f,
+                                       { { 0.0f, juce::Colour (190, 178, 152) }, { 1.0f, juce::Colour (64, 58, 46) } }));
     g.fillPath (base);
     g.setColour (juce::Colour (30, 26, 20));
     g.fillPath (circlePath (pivot, 20.0f));
@@ -196,9 +202,11 @@ juce::Image renderQuibFrame (const ProductArt& art, float t)
     juce::Graphics g (image);
     const auto frame = image.getBounds().toFloat();
 
-    fillFrame (g, frame, radialGradient ({ 620.0f, 200.0f }, 1700.0f, { { 0.0f, juce::Colour (92, 62, 30) },
-                                                                      { 0.45f, juce::Colour (48, 34, 20) },
-                                                                      { 1.0f, juce::Colour (14, 11, 8) } }));
+    fillFrame (
+        g, frame,
+        radialGradient (
+            { 620.0f, 200.0f }, 1700.0f,
+            { { 0.0f, juce::Colour (92, 62, 30) }, { 0.45f, juce::Colour (48, 34, 20) }, { 1.0f, juce::Colour (14, 11, 8) } }));
 
     // A beam of light from the upper left, breathing slowly.
     juce::Path beam;
@@ -211,10 +219,11 @@ juce::Image renderQuibFrame (const ProductArt& art, float t)
     SoftMask beamMask (frame, 60.0f);
     beamMask.addPath (beam);
     beamMask.blur (60.0f);
-    beamMask.draw (g, linearGradient ({ 400.0f, 0.0f }, { 1100.0f, 1100.0f }, { { 0.0f, art.accent.withAlpha (0.24f * breathe) },
-                                                                              { 1.0f, art.accent.withAlpha (0.0f) } }));
+    beamMask.draw (g,
+                   linearGradient ({ 400.0f, 0.0f }, { 1100.0f, 1100.0f },
+                                   { { 0.0f, art.accent.withAlpha (0.24f * breathe) }, { 1.0f, art.accent.withAlpha (0.0f) } }));
 
-    const float top = 0.5f * ((float) art.videoHeight - 1100.0f);    // rows the editor crops at top and bottom
+    const float top = 0.5f * ((float) art.videoHeight - 1100.0f); // rows the editor crops at top and bottom
     paintRecord (g, { 960.0f, top + 760.0f }, 700.0f, 0.42f, cycle (t, 2), art.accent, art.accentLight);
     paintTonearm (g, t);
 
@@ -291,9 +300,11 @@ juce::Image renderPlovFrame (const ProductArt& art, float t)
     const float top = 0.5f * ((float) art.videoHeight - 1100.0f);
     const float horizon = top + 700.0f;
 
-    fillFrame (g, frame, linearGradient ({ 0.0f, 0.0f }, { 0.0f, frame.getHeight() }, { { 0.0f, juce::Colour (12, 22, 22) },
-                                                                                       { 0.6f, juce::Colour (24, 44, 40) },
-                                                                                       { 1.0f, juce::Colour (14, 16, 12) } }));
+    fillFrame (
+        g, frame,
+        linearGradient (
+            { 0.0f, 0.0f }, { 0.0f, frame.getHeight() },
+            { { 0.0f, juce::Colour (12, 22, 22) }, { 0.6f, juce::Colour (24, 44, 40) }, { 1.0f, juce::Colour (14, 16, 12) } }));
 
     // A low sun that swells and settles like a compressor's gain.
     const float pump = 0.5f + 0.5f * std::sin (cycle (t, 5));
@@ -302,8 +313,8 @@ juce::Image renderPlovFrame (const ProductArt& art, float t)
 
     juce::Path ground;
     ground.addRectangle (frame.withTop (horizon));
-    g.setGradientFill (linearGradient ({ 0.0f, horizon }, { 0.0f, frame.getBottom() }, { { 0.0f, juce::Colour (10, 26, 24) },
-                                                                                        { 1.0f, juce::Colour (6, 10, 8) } }));
+    g.setGradientFill (linearGradient ({ 0.0f, horizon }, { 0.0f, frame.getBottom() },
+                                       { { 0.0f, juce::Colour (10, 26, 24) }, { 1.0f, juce::Colour (6, 10, 8) } }));
     g.fillPath (ground);
     paintFloorGrid (g, frame, horizon, t, art.accent);
     g.setColour (art.accentLight.withAlpha (0.7f));
@@ -324,10 +335,12 @@ juce::Image renderPlovFrame (const ProductArt& art, float t)
         for (int echo = 3; echo >= 0; --echo)
         {
             const float delayed = t - 0.035f * (float) echo;
-            const auto path = wavePath (frame, s.baseY + 26.0f * (float) echo, s.amplitude * (1.0f - 0.12f * (float) echo), delayed, s.salt);
+            const auto path =
+                wavePath (frame, s.baseY + 26.0f * (float) echo, s.amplitude * (1.0f - 0.12f * (float) echo), delayed, s.salt);
             const float alpha = echo == 0 ? 1.0f : 0.38f / (float) echo;
             juce::Path stroke;
-            juce::PathStrokeType (echo == 0 ? 6.0f : 3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (stroke, path);
+            juce::PathStrokeType (echo == 0 ? 6.0f : 3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+                .createStrokedPath (stroke, path);
             if (echo == 0)
                 drawSoftShadow (g, stroke, s.colour.withAlpha (0.9f), 16.0f);
             g.setColour (s.colour.withAlpha (alpha));
@@ -349,12 +362,15 @@ juce::Image renderZanthFrame (const ProductArt& art, float t)
     const auto frame = image.getBounds().toFloat();
     const auto centre = frame.getCentre();
 
-    fillFrame (g, frame, radialGradient (centre, 1250.0f, { { 0.0f, juce::Colour (44, 26, 58) },
-                                                            { 0.6f, juce::Colour (24, 16, 30) },
-                                                            { 1.0f, juce::Colour (12, 9, 12) } }));
+    fillFrame (
+        g, frame,
+        radialGradient (
+            centre, 1250.0f,
+            { { 0.0f, juce::Colour (44, 26, 58) }, { 0.6f, juce::Colour (24, 16, 30) }, { 1.0f, juce::Colour (12, 9, 12) } }));
 
     // Large soft lights drifting on slow figure-of-eight paths.
-    const juce::Colour hues[] { art.accent, juce::Colour (255, 96, 190), art.accentDeep, juce::Colour (120, 150, 255), art.accentLight };
+    const juce::Colour hues[] { art.accent, juce::Colour (255, 96, 190), art.accentDeep, juce::Colour (120, 150, 255),
+                                art.accentLight };
     for (int i = 0; i < 5; ++i)
     {
         const juce::Point<float> p { centre.x + 620.0f * std::sin (cycle (t, 1 + i % 2, seeded (i, 51))),
@@ -389,7 +405,8 @@ juce::Image renderZanthFrame (const ProductArt& art, float t)
     }
     figure.closeSubPath();
     juce::Path figureStroke;
-    juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (figureStroke, figure);
+    juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (figureStroke, figure);
     drawSoftShadow (g, figureStroke, art.accent.withAlpha (0.9f), 18.0f);
     g.setColour (art.accentLight.withAlpha (0.9f));
     g.fillPath (figureStroke);

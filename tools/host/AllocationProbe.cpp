@@ -2,7 +2,13 @@
 
 namespace korva::host
 {
-bool AllocationProbe::isCounting() noexcept { return false; }
+bool AllocationProbe::isCounting() noexcept
+{
+    return false;
+}
 
-std::size_t AllocationProbe::callsOnThisThread() noexcept { return 0; }
+std::size_t AllocationProbe::callsOnThisThread() noexcept
+{
+    return 0;
+}
 } // namespace korva::host

@@ -10,9 +10,9 @@ namespace korva::host
     nothing and says so. */
 namespace AllocationProbe
 {
-    bool isCounting() noexcept;
+bool isCounting() noexcept;
 
-    /** Allocator calls (operator new and the malloc family) on this thread so far. */
-    std::size_t callsOnThisThread() noexcept;
+/** Allocator calls (operator new and the malloc family) on this thread so far. */
+std::size_t callsOnThisThread() noexcept;
 } // namespace AllocationProbe
 } // namespace korva::host

@@ -33,8 +33,8 @@ int Commands::blocks (const juce::StringArray& arguments)
 
     plugin.setNonRealtime (false);
     plugin.prepareToPlay (sampleRate, maxBlock);
-    juce::AudioBuffer<float> buffer (std::max (1, std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels())),
-                                     maxBlock);
+    juce::AudioBuffer<float> buffer (
+        std::max (1, std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels())), maxBlock);
     juce::MidiBuffer midi;
     midi.ensureSize (256);
 

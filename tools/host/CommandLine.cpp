@@ -98,8 +98,8 @@ int CommandLine::intValue (const juce::String& name, int fallback, int minimum, 
 
     const double number = parseNumber (name, value (name));
     if (number != std::floor (number) || number < minimum || number > maximum)
-        throw UsageError ("--" + name.toStdString() + " expects a whole number from " + std::to_string (minimum)
-                          + " to " + std::to_string (maximum) + ", got '" + value (name).toStdString() + "'");
+        throw UsageError ("--" + name.toStdString() + " expects a whole number from " + std::to_string (minimum) + " to "
+                          + std::to_string (maximum) + ", got '" + value (name).toStdString() + "'");
     return (int) number;
 }
 
@@ -110,8 +110,8 @@ double CommandLine::doubleValue (const juce::String& name, double fallback, doub
 
     const double number = parseNumber (name, value (name));
     if (number < minimum || number > maximum)
-        throw UsageError ("--" + name.toStdString() + " must lie between " + juce::String (minimum).toStdString()
-                          + " and " + juce::String (maximum).toStdString());
+        throw UsageError ("--" + name.toStdString() + " must lie between " + juce::String (minimum).toStdString() + " and "
+                          + juce::String (maximum).toStdString());
     return number;
 }
 } // namespace korva::host

@@ -8,16 +8,16 @@ namespace korva::host
     returns the exit code; failures throw HostError or UsageError. Message thread. */
 namespace Commands
 {
-    int info (const juce::StringArray& arguments);
-    int render (const juce::StringArray& arguments);
-    int state (const juce::StringArray& arguments);
-    int editor (const juce::StringArray& arguments);
-    int blocks (const juce::StringArray& arguments);
-    int layouts (const juce::StringArray& arguments);
-    int restoreCalls (const juce::StringArray& arguments);
-    int levels (const juce::StringArray& arguments);
+int info (const juce::StringArray& arguments);
+int render (const juce::StringArray& arguments);
+int state (const juce::StringArray& arguments);
+int editor (const juce::StringArray& arguments);
+int blocks (const juce::StringArray& arguments);
+int layouts (const juce::StringArray& arguments);
+int restoreCalls (const juce::StringArray& arguments);
+int levels (const juce::StringArray& arguments);
 
-    /** The usage text, one sub-command per paragraph. */
-    juce::String usage();
+/** The usage text, one sub-command per paragraph. */
+juce::String usage();
 } // namespace Commands
 } // namespace korva::host

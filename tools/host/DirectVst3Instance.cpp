@@ -18,13 +18,13 @@ namespace
 {
 juce::File moduleIn (const juce::File& bundle)
 {
-   #if defined(__aarch64__)
+#if defined(__aarch64__)
     const char* architecture = "aarch64-linux";
-   #elif defined(__i386__)
+#elif defined(__i386__)
     const char* architecture = "i386-linux";
-   #else
+#else
     const char* architecture = "x86_64-linux";
-   #endif
+#endif
     const auto folder = bundle.getChildFile ("Contents").getChildFile (architecture);
     const auto modules = folder.findChildFiles (juce::File::findFiles, false, "*.so");
     if (modules.isEmpty())
@@ -56,7 +56,7 @@ DirectVst3Instance::DirectVst3Instance (const juce::String& bundlePath, Vst::ICo
             throw HostError ("cannot open " + module.getFullPathName().toStdString() + ": " + dlerror());
 
         using EntryFunction = bool (*) (void*);
-        using FactoryFunction = IPluginFactory* (*)();
+        using FactoryFunction = IPluginFactory* (*) ();
         auto entry = reinterpret_cast<EntryFunction> (dlsym (library, "ModuleEntry"));
         auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (library, "GetPluginFactory"));
         if (entry == nullptr || getFactory == nullptr)
@@ -120,7 +120,10 @@ DirectVst3Instance::DirectVst3Instance (const juce::String& bundlePath, Vst::ICo
     }
 }
 
-DirectVst3Instance::~DirectVst3Instance() { takeDown(); }
+DirectVst3Instance::~DirectVst3Instance()
+{
+    takeDown();
+}
 
 void DirectVst3Instance::takeDown() noexcept
 {

@@ -96,8 +96,7 @@ int Commands::editor (const juce::StringArray& arguments)
 
     const auto image = window.grab();
     writePng (image, args.value ("snapshot"));
-    std::cout << "snapshot: " << image.getWidth() << " x " << image.getHeight() << " -> " << args.value ("snapshot")
-              << std::endl;
+    std::cout << "snapshot: " << image.getWidth() << " x " << image.getHeight() << " -> " << args.value ("snapshot") << std::endl;
     return 0;
 }
 } // namespace korva::host

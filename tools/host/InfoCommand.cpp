@@ -32,7 +32,8 @@ juce::var describeBuses (juce::AudioPluginInstance& plugin, bool isInput)
 juce::var supportedMainLayouts (juce::AudioPluginInstance& plugin)
 {
     using Candidate = std::pair<const char*, juce::AudioChannelSet>;
-    const std::vector<Candidate> outputs { { "mono", juce::AudioChannelSet::mono() }, { "stereo", juce::AudioChannelSet::stereo() } };
+    const std::vector<Candidate> outputs { { "mono", juce::AudioChannelSet::mono() },
+                                           { "stereo", juce::AudioChannelSet::stereo() } };
     const bool hasInput = plugin.getBusCount (true) > 0;
     const auto inputs = hasInput ? outputs : std::vector<Candidate> { { "none", {} } };
 

@@ -49,9 +49,9 @@ std::optional<double> leadingNumber (const juce::String& text)
 } // namespace
 
 ParameterTable::ParameterTable (juce::AudioPluginInstance& pluginToUse)
-    : plugin (pluginToUse), textualIds (ParameterIdentifiers::recover (pluginToUse))
-{
-}
+    : plugin (pluginToUse),
+      textualIds (ParameterIdentifiers::recover (pluginToUse))
+{}
 
 juce::String ParameterTable::identifierOf (juce::AudioProcessorParameter& parameter) const
 {
@@ -101,8 +101,8 @@ juce::AudioProcessorParameter& ParameterTable::find (const juce::String& identif
     for (auto* parameter : plugin.getParameters())
         if (parameter->getName (1024) == identifier)
             return *parameter;
-    throw HostError ("unknown parameter '" + identifier.toStdString() + "' (the plug-in has: "
-                     + known.joinIntoString (", ").toStdString() + ")");
+    throw HostError ("unknown parameter '" + identifier.toStdString()
+                     + "' (the plug-in has: " + known.joinIntoString (", ").toStdString() + ")");
 }
 
 float ParameterTable::normalisedValueFor (juce::AudioProcessorParameter& parameter, const juce::String& identifier,
@@ -131,8 +131,8 @@ float ParameterTable::normalisedValueFor (juce::AudioProcessorParameter& paramet
             if (texts[step].trim().equalsIgnoreCase (text))
                 return stepValue (step, steps);
         }
-        throw HostError ("'" + text.toStdString() + "' is not a value of parameter " + quotedId + " (one of: "
-                         + texts.joinIntoString (", ").toStdString() + ")");
+        throw HostError ("'" + text.toStdString() + "' is not a value of parameter " + quotedId
+                         + " (one of: " + texts.joinIntoString (", ").toStdString() + ")");
     }
 
     const auto requested = leadingNumber (text);
@@ -146,9 +146,8 @@ float ParameterTable::normalisedValueFor (juce::AudioProcessorParameter& paramet
         const double minimum = std::min (*low, *high), maximum = std::max (*low, *high);
         const double tolerance = 1.0e-6 * std::max (1.0, maximum - minimum);
         if (*requested < minimum - tolerance || *requested > maximum + tolerance)
-            throw HostError (juce::String (*requested).toStdString() + " is outside the range of parameter " + quotedId
-                             + " (" + juce::String (minimum).toStdString() + " to " + juce::String (maximum).toStdString()
-                             + ")");
+            throw HostError (juce::String (*requested).toStdString() + " is outside the range of parameter " + quotedId + " ("
+                             + juce::String (minimum).toStdString() + " to " + juce::String (maximum).toStdString() + ")");
     }
 
     const float value = parameter.getValueForText (text);

@@ -16,7 +16,7 @@ struct ParameterDescription
     juce::String name, label;
     float defaultValue = 0.0f, value = 0.0f; // normalised
     juce::String defaultText, valueText, minimumText, maximumText;
-    int numSteps = 0;              // 0 for a continuous parameter
+    int numSteps = 0; // 0 for a continuous parameter
     juce::StringArray valueTexts; // the text of every step of a discrete parameter
     bool automatable = true;
 };

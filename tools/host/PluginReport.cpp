@@ -83,8 +83,7 @@ juce::String readable (const juce::var& report)
             layouts.add (layout["input"].toString() + " -> " + layout["output"].toString());
         text << "supported main layouts: " << (layouts.isEmpty() ? juce::String ("none found") : layouts.joinIntoString (", "))
              << "\n"
-             << "latency: " << report["latencySamples"].toString() << " samples at " << report["sampleRate"].toString()
-             << " Hz\n"
+             << "latency: " << report["latencySamples"].toString() << " samples at " << report["sampleRate"].toString() << " Hz\n"
              << "tail: " << report["tailSeconds"].toString() << " s\n";
     }
 

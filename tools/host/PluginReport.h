@@ -12,9 +12,9 @@ namespace korva::host
     A report may hold the plug-in's properties ("name", "buses", ...) and/or "parameters". */
 namespace PluginReport
 {
-    juce::var describeParameters (const std::vector<ParameterDescription>& parameters);
+juce::var describeParameters (const std::vector<ParameterDescription>& parameters);
 
-    /** Writes the report to stdout. */
-    void print (const juce::var& report, bool asJson);
+/** Writes the report to stdout. */
+void print (const juce::var& report, bool asJson);
 } // namespace PluginReport
 } // namespace korva::host

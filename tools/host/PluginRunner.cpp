@@ -11,15 +11,17 @@ namespace
 {
 juce::AudioChannelSet channelSetFor (int channels)
 {
-    return channels == 1 ? juce::AudioChannelSet::mono()
-                         : channels == 2 ? juce::AudioChannelSet::stereo()
-                                         : juce::AudioChannelSet::canonicalChannelSet (channels);
+    return channels == 1   ? juce::AudioChannelSet::mono()
+           : channels == 2 ? juce::AudioChannelSet::stereo()
+                           : juce::AudioChannelSet::canonicalChannelSet (channels);
 }
 } // namespace
 
 PluginRunner::PluginRunner (juce::AudioPluginInstance& pluginToRun, int inputChannelsToFeed, double sampleRate,
                             int blockSizeToUse, bool offline)
-    : plugin (pluginToRun), inputChannels (inputChannelsToFeed), blockSize (blockSizeToUse)
+    : plugin (pluginToRun),
+      inputChannels (inputChannelsToFeed),
+      blockSize (blockSizeToUse)
 {
     if (inputChannels > 0)
     {

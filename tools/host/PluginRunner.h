@@ -28,8 +28,8 @@ public:
 
     /** Processes input[inputStart, +numSamples) into output[outputStart, +numSamples) in blocks of
         the prepared size. */
-    void process (const juce::AudioBuffer<float>& input, int inputStart, juce::AudioBuffer<float>& output,
-                  int outputStart, int numSamples) noexcept;
+    void process (const juce::AudioBuffer<float>& input, int inputStart, juce::AudioBuffer<float>& output, int outputStart,
+                  int numSamples) noexcept;
 
     /** The whole of `input` through the plug-in, block by block. */
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input);
@@ -41,8 +41,8 @@ public:
     int getBlockCount() const noexcept { return blockCount; }
 
 private:
-    void processBlock (const juce::AudioBuffer<float>& input, int inputStart, juce::AudioBuffer<float>& output,
-                       int outputStart, int numSamples) noexcept;
+    void processBlock (const juce::AudioBuffer<float>& input, int inputStart, juce::AudioBuffer<float>& output, int outputStart,
+                       int numSamples) noexcept;
 
     juce::AudioPluginInstance& plugin;
     const int inputChannels, blockSize;

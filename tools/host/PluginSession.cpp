@@ -9,8 +9,7 @@ PluginSession::PluginSession (const juce::String& bundlePath, double sampleRateT
       blockSize (blockSizeToUse),
       plugin (loader.load (bundlePath, sampleRate, blockSize)),
       parameters (std::make_unique<ParameterTable> (*plugin))
-{
-}
+{}
 
 void PluginSession::restore (const juce::String& stateFile, const juce::StringArray& assignments)
 {

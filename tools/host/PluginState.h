@@ -8,9 +8,9 @@ namespace korva::host
     getStateInformation). Message thread. Both throw HostError on failure. */
 namespace PluginState
 {
-    void save (juce::AudioPluginInstance& plugin, const juce::String& path);
+void save (juce::AudioPluginInstance& plugin, const juce::String& path);
 
-    /** Refuses a file that is not a saved VST3 plug-in state before the plug-in sees it. */
-    void load (juce::AudioPluginInstance& plugin, const juce::String& path);
+/** Refuses a file that is not a saved VST3 plug-in state before the plug-in sees it. */
+void load (juce::AudioPluginInstance& plugin, const juce::String& path);
 } // namespace PluginState
 } // namespace korva::host

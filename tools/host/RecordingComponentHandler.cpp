@@ -11,10 +11,14 @@ namespace
 std::string restartFlagNames (int32 flags)
 {
     static const std::pair<int32, const char*> names[] {
-        { Vst::kReloadComponent, "kReloadComponent" },     { Vst::kIoChanged, "kIoChanged" },
-        { Vst::kParamValuesChanged, "kParamValuesChanged" }, { Vst::kLatencyChanged, "kLatencyChanged" },
-        { Vst::kParamTitlesChanged, "kParamTitlesChanged" }, { Vst::kMidiCCAssignmentChanged, "kMidiCCAssignmentChanged" },
-        { Vst::kNoteExpressionChanged, "kNoteExpressionChanged" }, { Vst::kIoTitlesChanged, "kIoTitlesChanged" },
+        { Vst::kReloadComponent, "kReloadComponent" },
+        { Vst::kIoChanged, "kIoChanged" },
+        { Vst::kParamValuesChanged, "kParamValuesChanged" },
+        { Vst::kLatencyChanged, "kLatencyChanged" },
+        { Vst::kParamTitlesChanged, "kParamTitlesChanged" },
+        { Vst::kMidiCCAssignmentChanged, "kMidiCCAssignmentChanged" },
+        { Vst::kNoteExpressionChanged, "kNoteExpressionChanged" },
+        { Vst::kIoTitlesChanged, "kIoTitlesChanged" },
         { Vst::kPrefetchableSupportChanged, "kPrefetchableSupportChanged" },
         { Vst::kRoutingInfoChanged, "kRoutingInfoChanged" },
     };
@@ -66,8 +70,8 @@ bool RecordingComponentHandler::waitForRestart (int flags, std::chrono::millisec
 void RecordingComponentHandler::record (std::string what, int restartFlags)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    recorded.push_back ({ std::move (what), during, ! during.empty() && duringThread == std::this_thread::get_id(),
-                          restartFlags, std::this_thread::get_id() == hostThread });
+    recorded.push_back ({ std::move (what), during, ! during.empty() && duringThread == std::this_thread::get_id(), restartFlags,
+                          std::this_thread::get_id() == hostThread });
 }
 
 tresult PLUGIN_API RecordingComponentHandler::beginEdit (Vst::ParamID id)

@@ -22,7 +22,7 @@ class RecordingComponentHandler : public Steinberg::Vst::IComponentHandler, publ
 public:
     struct Call
     {
-        std::string what;   // e.g. "restartComponent(kParamValuesChanged)"
+        std::string what; // e.g. "restartComponent(kParamValuesChanged)"
         std::string during; // the host's call that was under way, empty when none
         bool reentrant = false;
         int restartFlags = 0;

@@ -23,8 +23,8 @@ juce::String levelsText (const SignalLevels& levels)
 
 int Commands::render (const juce::StringArray& arguments)
 {
-    const CommandLine args (arguments, { { "in", "signal", "out", "rate", "block", "set", "state-in", "state-out",
-                                           "seconds", "channels", "bits", "reference", "prepare-block" },
+    const CommandLine args (arguments, { { "in", "signal", "out", "rate", "block", "set", "state-in", "state-out", "seconds",
+                                           "channels", "bits", "reference", "prepare-block" },
                                          {} });
     const auto bundle = args.getOnlyPositional ("plug-in bundle");
     if (! args.has ("out"))

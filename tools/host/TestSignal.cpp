@@ -56,7 +56,10 @@ void fillPink (juce::AudioBuffer<float>& buffer)
 class MusicPhrase
 {
 public:
-    MusicPhrase (double sampleRateToUse, int numSamples) : sampleRate (sampleRateToUse), left ((size_t) numSamples), right ((size_t) numSamples)
+    MusicPhrase (double sampleRateToUse, int numSamples)
+        : sampleRate (sampleRateToUse),
+          left ((size_t) numSamples),
+          right ((size_t) numSamples)
     {
         const double duration = numSamples / sampleRate;
         for (int repeat = 0; repeat * phraseSeconds < duration; ++repeat)
@@ -69,8 +72,8 @@ public:
         {
             auto* samples = buffer.getWritePointer (channel);
             for (size_t i = 0; i < left.size(); ++i)
-                samples[i] = (float) (buffer.getNumChannels() == 1 ? 0.5 * (left[i] + right[i])
-                                                                   : (channel % 2 == 0 ? left[i] : right[i]));
+                samples[i] =
+                    (float) (buffer.getNumChannels() == 1 ? 0.5 * (left[i] + right[i]) : (channel % 2 == 0 ? left[i] : right[i]));
         }
     }
 
@@ -128,16 +131,16 @@ private:
         {
             const double chordStart = offset + bar * 2.0 * beat;
             for (int voice = 0; voice < 3; ++voice)
-                addTone (chordStart, chords[bar][voice], 0.95, 0.12, -0.4 + 0.4 * voice, { 1.0, 0.5, 0.33, 0.25 }, 0.03,
-                         0.3, 0.5, 0.2);
+                addTone (chordStart, chords[bar][voice], 0.95, 0.12, -0.4 + 0.4 * voice, { 1.0, 0.5, 0.33, 0.25 }, 0.03, 0.3, 0.5,
+                         0.2);
             for (int hit = 0; hit < 2; ++hit)
                 addTone (chordStart + hit * beat, roots[bar], 0.4, 0.35, 0.0, { 1.0, 0.3 }, 0.005, 0.2, 0.3, 0.08);
         }
 
         for (int step = 0; step < 16; ++step)
             if (melody[step] > 0)
-                addTone (offset + step * 0.5 * beat, melody[step], 0.2, 0.2, 0.3, { 1.0, 0.0, 1.0 / 9.0, 0.0, 1.0 / 25.0 },
-                         0.005, 0.1, 0.4, 0.06);
+                addTone (offset + step * 0.5 * beat, melody[step], 0.2, 0.2, 0.3, { 1.0, 0.0, 1.0 / 9.0, 0.0, 1.0 / 25.0 }, 0.005,
+                         0.1, 0.4, 0.06);
 
         for (int step = 0; step < 8; ++step)
         {
@@ -201,8 +204,8 @@ juce::AudioBuffer<float> TestSignal::make (const juce::String& name, double samp
     }
     else if (name != "silence")
     {
-        throw UsageError ("unknown signal '" + name.toStdString() + "' (one of: "
-                          + getNames().joinIntoString (", ").toStdString() + ")");
+        throw UsageError ("unknown signal '" + name.toStdString() + "' (one of: " + getNames().joinIntoString (", ").toStdString()
+                          + ")");
     }
     return buffer;
 }

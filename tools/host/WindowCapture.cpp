@@ -115,14 +115,13 @@ juce::Image WindowCapture::grab()
         XTranslateCoordinates (display, connection->window, attributes.root, 0, 0, &x, &y, &child);
         if (x < 0 || y < 0 || x + attributes.width > root.width || y + attributes.height > root.height)
             throw HostError ("the editor window (" + std::to_string (attributes.width) + " x "
-                             + std::to_string (attributes.height) + ") does not fit the screen ("
-                             + std::to_string (root.width) + " x " + std::to_string (root.height)
-                             + "); give the X server a larger screen");
+                             + std::to_string (attributes.height) + ") does not fit the screen (" + std::to_string (root.width)
+                             + " x " + std::to_string (root.height) + "); give the X server a larger screen");
         source = attributes.root;
     }
 
-    std::unique_ptr<XImage, ImageDestroyer> pixels (XGetImage (display, source, x, y, (unsigned int) attributes.width,
-                                                               (unsigned int) attributes.height, AllPlanes, ZPixmap));
+    std::unique_ptr<XImage, ImageDestroyer> pixels (
+        XGetImage (display, source, x, y, (unsigned int) attributes.width, (unsigned int) attributes.height, AllPlanes, ZPixmap));
     if (pixels == nullptr)
         throw HostError ("cannot read the editor's pixels from the X server");
     return toImage (*pixels, attributes.width, attributes.height);

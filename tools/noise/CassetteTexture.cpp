@@ -19,8 +19,7 @@ public:
           wow ({ { 0.6, 0.6 }, { 0.87, 0.3 }, { 1.6, 0.1 } }, frames, seed + 20),
           hum (50.0, { 1.0, 0.7, 0.4, 0.25, 0.12 }, frames, seed + 30),
           humGain (decibelsToGain (-20.0))
-    {
-    }
+    {}
 
     StereoSample process (int64_t index) override
     {

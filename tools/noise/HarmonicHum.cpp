@@ -8,7 +8,8 @@
 namespace KorvaNoise
 {
 HarmonicHum::HarmonicHum (double nominalHz, std::initializer_list<double> amplitudes, int64_t loopFrames, uint64_t seed)
-    : cycles (loopCycles (nominalHz, loopFrames)), frames (loopFrames)
+    : cycles (loopCycles (nominalHz, loopFrames)),
+      frames (loopFrames)
 {
     double power = 0.0;
     for (const double a : amplitudes)

@@ -5,8 +5,7 @@
 
 namespace KorvaNoise
 {
-LoopWander::LoopWander (std::initializer_list<Component> components, int64_t loopFrames, uint64_t seed)
-    : frames (loopFrames)
+LoopWander::LoopWander (std::initializer_list<Component> components, int64_t loopFrames, uint64_t seed) : frames (loopFrames)
 {
     const NoiseSource phases (seed);
     int64_t n = 0;

@@ -14,9 +14,7 @@ uint64_t mix (uint64_t z) noexcept
 }
 } // namespace
 
-NoiseSource::NoiseSource (uint64_t seed) noexcept : base (mix (seed + golden))
-{
-}
+NoiseSource::NoiseSource (uint64_t seed) noexcept : base (mix (seed + golden)) {}
 
 uint64_t NoiseSource::bits (int64_t index, unsigned draw) const noexcept
 {

@@ -18,8 +18,7 @@ public:
           flutter ({ { 0.31, 0.5 }, { 0.74, 0.3 }, { 1.9, 0.2 } }, frames, seed + 20),
           hum (50.0, { 1.0, 0.45, 0.3 }, frames, seed + 30),
           humGain (decibelsToGain (-30.0))
-    {
-    }
+    {}
 
     StereoSample process (int64_t index) override
     {

@@ -65,9 +65,8 @@ VinylTexture::VinylTexture (int64_t loopFrames, uint64_t seed)
         rumbleLowPass[axis].setParameters (22.0, 0.9);
         rumbleHighPass[axis].setParameters (7.0, 0.7071);
     }
-    const double rumblePower = impulseEnergy ([lp = rumbleLowPass[0], hp = rumbleHighPass[0]] (double x) mutable {
-        return hp.highPass (lp.lowPass (x));
-    });
+    const double rumblePower = impulseEnergy (
+        [lp = rumbleLowPass[0], hp = rumbleHighPass[0]] (double x) mutable { return hp.highPass (lp.lowPass (x)); });
     rumbleGain = decibelsToGain (rumbleLevelDb) / std::sqrt (rumblePower);
 
     for (int channel = 0; channel < 2; ++channel)
@@ -134,7 +133,8 @@ void VinylTexture::scatterClicks (uint64_t seed)
         const auto position = static_cast<int64_t> ((static_cast<double> (r) + angle) * static_cast<double> (frames)
                                                     / static_cast<double> (revolutions));
         const double size = 16.0 * (0.85 + 0.15 * how.uniform (frames + r, 2));
-        clicks.push_back ({ position % frames, { 0.7 * size, 0.45 * size }, { 0.5 * size, 0.3 * size }, { 0.8 * size, 0.5 * size } });
+        clicks.push_back (
+            { position % frames, { 0.7 * size, 0.45 * size }, { 0.5 * size, 0.3 * size }, { 0.8 * size, 0.5 * size } });
     }
 
     std::stable_sort (clicks.begin(), clicks.end(), [] (const Click& a, const Click& b) { return a.position < b.position; });
@@ -158,7 +158,8 @@ StereoSample VinylTexture::process (int64_t index)
         }
 
     const double revolution = loopTurns (revolutions, index, frames);
-    const double surfaceSway = 1.0 + 0.12 * sinTurns (revolution + swayPhase[1]) + 0.04 * sinTurns (2.0 * revolution + swayPhase[2]);
+    const double surfaceSway =
+        1.0 + 0.12 * sinTurns (revolution + swayPhase[1]) + 0.04 * sinTurns (2.0 * revolution + swayPhase[2]);
     const double rumbleSway = 1.0 + 0.25 * sinTurns (revolution + swayPhase[3]);
 
     // Rumble is mostly vertical motion of the stylus: it reaches the channels in opposite phase.

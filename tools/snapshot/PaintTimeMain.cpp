@@ -98,9 +98,9 @@ int run (const juce::StringArray& args)
 
         if (pngFolder != juce::File())
         {
-            const auto file = pngFolder.getChildFile (productName.removeCharacters (" ") + "-editor-"
-                                                      + juce::String (editor->getWidth()) + "x"
-                                                      + juce::String (editor->getHeight()) + ".png");
+            const auto file =
+                pngFolder.getChildFile (productName.removeCharacters (" ") + "-editor-" + juce::String (editor->getWidth()) + "x"
+                                        + juce::String (editor->getHeight()) + ".png");
             if (! writePng (image, file))
             {
                 std::cerr << "cannot write " << file.getFullPathName() << "\n";

@@ -8,7 +8,9 @@ class SettingsFileKeeper
 {
 public:
     explicit SettingsFileKeeper (juce::File fileToKeep)
-        : file (std::move (fileToKeep)), existed (file.existsAsFile()), createdFolder (outermostMissingFolder (file))
+        : file (std::move (fileToKeep)),
+          existed (file.existsAsFile()),
+          createdFolder (outermostMissingFolder (file))
     {
         if (existed)
             file.loadFileAsData (contents);

@@ -62,8 +62,8 @@ int run (const juce::StringArray& args)
         editor->setSize (size.first, size.second);
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
 
-        const auto file = folder.getChildFile (productName.removeCharacters (" ") + "-editor-" + juce::String (size.first)
-                                               + "x" + juce::String (size.second) + ".png");
+        const auto file = folder.getChildFile (productName.removeCharacters (" ") + "-editor-" + juce::String (size.first) + "x"
+                                               + juce::String (size.second) + ".png");
         file.deleteFile();
         juce::FileOutputStream stream (file);
         juce::PNGImageFormat png;

@@ -143,10 +143,7 @@ protected:
     }
 
     /** A = 10^(gain / 40), as 2^(gain * log2(10) / 40). */
-    T amplitude() const noexcept
-    {
-        return std::exp2 (gain * T (3.321928094887362347870319429489390175864831393) / T (40));
-    }
+    T amplitude() const noexcept { return std::exp2 (gain * T (3.321928094887362347870319429489390175864831393) / T (40)); }
 
     /** Stores the cookbook coefficients divided by their a0. */
     void setNormalisedCoefficients (T nb0, T nb1, T nb2, T na0, T na1, T na2) noexcept
@@ -183,8 +180,8 @@ public:
         const auto [cs, alpha] = this->template designTerms<std::is_same_v<T, float>> (newFrequency, newQ);
         const T A = this->amplitude();
 
-        this->setNormalisedCoefficients (T (1) + alpha * A, T (-2) * cs, T (1) - alpha * A,
-                                         T (1) + alpha / A, T (-2) * cs, T (1) - alpha / A);
+        this->setNormalisedCoefficients (T (1) + alpha * A, T (-2) * cs, T (1) - alpha * A, T (1) + alpha / A, T (-2) * cs,
+                                         T (1) - alpha / A);
     }
 };
 
@@ -203,10 +200,8 @@ public:
 
         this->setNormalisedCoefficients (A * ((A + T (1)) - (A - T (1)) * cs + beta),
                                          T (2) * A * ((A - T (1)) - (A + T (1)) * cs),
-                                         A * ((A + T (1)) - (A - T (1)) * cs - beta),
-                                         (A + T (1)) + (A - T (1)) * cs + beta,
-                                         T (-2) * ((A - T (1)) + (A + T (1)) * cs),
-                                         (A + T (1)) + (A - T (1)) * cs - beta);
+                                         A * ((A + T (1)) - (A - T (1)) * cs - beta), (A + T (1)) + (A - T (1)) * cs + beta,
+                                         T (-2) * ((A - T (1)) + (A + T (1)) * cs), (A + T (1)) + (A - T (1)) * cs - beta);
     }
 };
 
@@ -237,10 +232,8 @@ public:
 
         this->setNormalisedCoefficients (A * ((A + T (1)) + (A - T (1)) * cs + beta),
                                          T (-2) * A * ((A - T (1)) + (A + T (1)) * cs),
-                                         A * ((A + T (1)) + (A - T (1)) * cs - beta),
-                                         (A + T (1)) - (A - T (1)) * cs + beta,
-                                         T (2) * ((A - T (1)) - (A + T (1)) * cs),
-                                         (A + T (1)) - (A - T (1)) * cs - beta);
+                                         A * ((A + T (1)) + (A - T (1)) * cs - beta), (A + T (1)) - (A - T (1)) * cs + beta,
+                                         T (2) * ((A - T (1)) - (A + T (1)) * cs), (A + T (1)) - (A - T (1)) * cs - beta);
     }
 };
 
@@ -254,8 +247,8 @@ public:
     {
         const auto [cs, alpha] = this->template designTerms<false> (newFrequency, newQ);
 
-        this->setNormalisedCoefficients ((T (1) + cs) / T (2), -(T (1) + cs), (T (1) + cs) / T (2),
-                                         T (1) + alpha, T (-2) * cs, T (1) - alpha);
+        this->setNormalisedCoefficients ((T (1) + cs) / T (2), -(T (1) + cs), (T (1) + cs) / T (2), T (1) + alpha, T (-2) * cs,
+                                         T (1) - alpha);
     }
 };
 
@@ -282,15 +275,15 @@ public:
     {
         const auto [cs, alpha] = this->designTerms (newFrequency, newQ, angle);
 
-        this->setNormalisedCoefficients ((T (1) - cs) / T (2), T (1) - cs, (T (1) - cs) / T (2),
-                                         T (1) + alpha, T (-2) * cs, T (1) - alpha);
+        this->setNormalisedCoefficients ((T (1) - cs) / T (2), T (1) - cs, (T (1) - cs) / T (2), T (1) + alpha, T (-2) * cs,
+                                         T (1) - alpha);
     }
 
     /** Two low-passes of one rate set to one frequency, each with its own Q: what their
         setParameters with the shared angle computes, with the two designs' divisions side by side
         in SSE2 lanes (each lane the same IEEE division). */
-    static void setParametersPair (TwoPoleLowPassFilter& first, T firstQ, TwoPoleLowPassFilter& second, T secondQ,
-                                   T newFrequency, typename BiquadFilter<T>::Angle angle) noexcept
+    static void setParametersPair (TwoPoleLowPassFilter& first, T firstQ, TwoPoleLowPassFilter& second, T secondQ, T newFrequency,
+                                   typename BiquadFilter<T>::Angle angle) noexcept
     {
 #if VOSTREL_STEREO_PAIR_SSE2
         if constexpr (std::is_same_v<T, float>)

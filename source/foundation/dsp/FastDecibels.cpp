@@ -42,9 +42,15 @@ const FastDecibelTables& FastDecibelTables::get() noexcept
     return tables;
 }
 
-float fastDecibelsToGain (float decibels) noexcept { return FastDecibelTables::get().decibelsToGain (decibels); }
+float fastDecibelsToGain (float decibels) noexcept
+{
+    return FastDecibelTables::get().decibelsToGain (decibels);
+}
 
-float fastGainToDecibels (float gain) noexcept { return FastDecibelTables::get().gainToDecibels (gain); }
+float fastGainToDecibels (float gain) noexcept
+{
+    return FastDecibelTables::get().gainToDecibels (gain);
+}
 
 void FastDecibelTables::decibelsToGains (const float* decibels, float* out, int n) const noexcept
 {

@@ -38,10 +38,7 @@ public:
         return y;
     }
 
-    void storeState (BiquadFilter<T>& filter) const noexcept
-    {
-        filter.setState (s1.left(), s1.right(), s2.left(), s2.right());
-    }
+    void storeState (BiquadFilter<T>& filter) const noexcept { filter.setState (s1.left(), s1.right(), s2.left(), s2.right()); }
 
 private:
     Pair b0, b1, b2, a1, a2, s1, s2;

@@ -6,13 +6,13 @@
 #include <juce_core/juce_core.h>
 
 #if JUCE_MAC
- #import <Foundation/Foundation.h>
+#import <Foundation/Foundation.h>
 #else
- #include "foundation/video/avfoundation/FoundationApi.h"
+#include "foundation/video/avfoundation/FoundationApi.h"
 #endif
 
 /** Runs the callback registered for the sender's tag later on the main queue; nothing when the
     tag has none. The table of callbacks starts empty and nothing here adds to it. */
 @interface NativeMacMenuItemTarget : NSObject
-- (void) menuItemSelected: (id) sender;
+- (void)menuItemSelected:(id)sender;
 @end

@@ -1,13 +1,13 @@
 #include "foundation/video/VideoClipFile.h"
 
 #if ! JUCE_WINDOWS
- #include <algorithm>
- #include <cerrno>
- #include <fcntl.h>
- #include <string>
- #include <sys/stat.h>
- #include <unistd.h>
- #include <utility>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #endif
 
 namespace Vostrel
@@ -58,7 +58,8 @@ private:
 
 bool isPrivateEnough (int folderDescriptor) noexcept
 {
-    struct stat info {};
+    struct stat info
+    {};
 
     if (::fstat (folderDescriptor, &info) != 0 || ! S_ISDIR (info.st_mode))
         return false;

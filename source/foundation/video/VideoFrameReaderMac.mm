@@ -10,19 +10,19 @@
 #include "foundation/video/VideoFrameCopy.h"
 
 #if JUCE_MAC
- #import <AppKit/AppKit.h>
- #import <AVFoundation/AVFoundation.h>
- #import <CoreMedia/CoreMedia.h>
- #import <CoreVideo/CoreVideo.h>
- #include <dispatch/dispatch.h>
+#import <AppKit/AppKit.h>
+#import <AVFoundation/AVFoundation.h>
+#import <CoreMedia/CoreMedia.h>
+#import <CoreVideo/CoreVideo.h>
+#include <dispatch/dispatch.h>
 #else
- #include "foundation/video/avfoundation/AVFoundationApi.h"
+#include "foundation/video/avfoundation/AVFoundationApi.h"
 #endif
 
 #ifdef __has_feature
- #if __has_feature(objc_arc)
-  #error "This unit releases its objects itself: compile it without automatic reference counting."
- #endif
+#if __has_feature(objc_arc)
+#error "This unit releases its objects itself: compile it without automatic reference counting."
+#endif
 #endif
 
 #include <cstdint>
@@ -56,8 +56,8 @@ void releaseAndClear (Object*& object)
 /** Owned by the asset; call inside an autorelease pool. */
 AVAssetTrack* firstVideoTrack (AVAsset* asset)
 {
-    NSArray* tracks = [asset tracksWithMediaType: AVMediaTypeVideo];
-    return [tracks count] > 0 ? [tracks objectAtIndex: 0] : nil;
+    NSArray* tracks = [asset tracksWithMediaType:AVMediaTypeVideo];
+    return [tracks count] > 0 ? [tracks objectAtIndex:0] : nil;
 }
 
 double frameRateOf (AVAssetTrack* track)
@@ -75,7 +75,10 @@ double frameRateOf (AVAssetTrack* track)
     return 0.0;
 }
 
-bool fitsInt (std::size_t value) { return value <= static_cast<std::size_t> (std::numeric_limits<int>::max()); }
+bool fitsInt (std::size_t value)
+{
+    return value <= static_cast<std::size_t> (std::numeric_limits<int>::max());
+}
 } // namespace
 
 class VideoFrameReader::Impl
@@ -160,8 +163,8 @@ private:
     bool openAsset()
     {
         ScopedAutoreleasePool pool;
-        NSURL* url = [NSURL fileURLWithPath: [NSString stringWithUTF8String: tempFile.getFullPathName().toRawUTF8()]];
-        asset = [[AVURLAsset alloc] initWithURL: url options: nil];
+        NSURL* url = [NSURL fileURLWithPath:[NSString stringWithUTF8String:tempFile.getFullPathName().toRawUTF8()]];
+        asset = [[AVURLAsset alloc] initWithURL:url options:nil];
 
         if (asset == nil)
             return false;
@@ -201,24 +204,24 @@ private:
             return false;
 
         NSError* error = nil;
-        assetReader = [[AVAssetReader alloc] initWithAsset: asset error: &error];
+        assetReader = [[AVAssetReader alloc] initWithAsset:asset error:&error];
 
         if (assetReader == nil || error != nil)
             return false;
 
-        NSDictionary* settings = [NSDictionary dictionaryWithObject: [NSNumber numberWithUnsignedInt: kCVPixelFormatType_32BGRA]
-                                                             forKey: (id) kCVPixelBufferPixelFormatTypeKey];
-        trackOutput = [[AVAssetReaderTrackOutput alloc] initWithTrack: track outputSettings: settings];
+        NSDictionary* settings = [NSDictionary dictionaryWithObject:[NSNumber numberWithUnsignedInt:kCVPixelFormatType_32BGRA]
+                                                             forKey:(id) kCVPixelBufferPixelFormatTypeKey];
+        trackOutput = [[AVAssetReaderTrackOutput alloc] initWithTrack:track outputSettings:settings];
 
         if (trackOutput == nil)
             return false;
 
-        [trackOutput setAlwaysCopiesSampleData: NO];
+        [trackOutput setAlwaysCopiesSampleData:NO];
 
-        if (! [assetReader canAddOutput: trackOutput])
+        if (! [assetReader canAddOutput:trackOutput])
             return false;
 
-        [assetReader addOutput: trackOutput];
+        [assetReader addOutput:trackOutput];
         return [assetReader startReading];
     }
 
@@ -269,7 +272,7 @@ void runMenuItemCallback (void* context)
 } // namespace
 
 @implementation NativeMacMenuItemTarget
-- (void) menuItemSelected: (id) sender
+- (void)menuItemSelected:(id)sender
 {
     const auto& callbacks = menuItemCallbacks();
     const auto entry = callbacks.find ([sender tag]);

@@ -12,8 +12,17 @@ bool VideoFrameReader::open (const void* data, size_t size, const juce::String& 
     return impl->open (data, size, clipName, tempFolder, this);
 }
 
-bool VideoFrameReader::isOpen() const { return impl->isOpen(); }
+bool VideoFrameReader::isOpen() const
+{
+    return impl->isOpen();
+}
 
-double VideoFrameReader::getFrameRate() const { return impl->getFrameRate(); }
+double VideoFrameReader::getFrameRate() const
+{
+    return impl->getFrameRate();
+}
 
-bool VideoFrameReader::readNextFrame (juce::Image& destination) { return impl->readNextFrame (destination); }
+bool VideoFrameReader::readNextFrame (juce::Image& destination)
+{
+    return impl->readNextFrame (destination);
+}

@@ -8,20 +8,20 @@
 #include "foundation/video/VideoFrameCopy.h"
 
 #if JUCE_WINDOWS
- #include <windows.h>
- #include <objbase.h>
- #include <propidl.h>
- #include <mfapi.h>
- #include <mfidl.h>
- #include <mfreadwrite.h>
- #if JUCE_MSVC
-  #pragma comment(lib, "mfplat.lib")
-  #pragma comment(lib, "mfreadwrite.lib")
-  #pragma comment(lib, "mfuuid.lib")
-  #pragma comment(lib, "ole32.lib")
- #endif
+#include <windows.h>
+#include <objbase.h>
+#include <propidl.h>
+#include <mfapi.h>
+#include <mfidl.h>
+#include <mfreadwrite.h>
+#if JUCE_MSVC
+#pragma comment(lib, "mfplat.lib")
+#pragma comment(lib, "mfreadwrite.lib")
+#pragma comment(lib, "mfuuid.lib")
+#pragma comment(lib, "ole32.lib")
+#endif
 #else
- #include "foundation/video/mediafoundation/MediaFoundationApi.h"
+#include "foundation/video/mediafoundation/MediaFoundationApi.h"
 #endif
 
 #include <cstdint>
@@ -159,7 +159,8 @@ private:
         // Media Foundation converts the decoder's pictures to the RGB32 asked for below.
         attributes.object->SetUINT32 (MF_SOURCE_READER_ENABLE_VIDEO_PROCESSING, TRUE);
 
-        if (FAILED (MFCreateSourceReaderFromURL (tempFile.getFullPathName().toWideCharPointer(), attributes.object, &sourceReader)))
+        if (FAILED (
+                MFCreateSourceReaderFromURL (tempFile.getFullPathName().toWideCharPointer(), attributes.object, &sourceReader)))
             return false;
 
         sourceReader->SetStreamSelection (static_cast<DWORD> (MF_SOURCE_READER_ALL_STREAMS), FALSE);
@@ -169,8 +170,7 @@ private:
 
         ScopedRelease<IMFMediaType> type;
 
-        if (FAILED (MFCreateMediaType (&type.object))
-            || FAILED (type.object->SetGUID (MF_MT_MAJOR_TYPE, MFMediaType_Video))
+        if (FAILED (MFCreateMediaType (&type.object)) || FAILED (type.object->SetGUID (MF_MT_MAJOR_TYPE, MFMediaType_Video))
             || FAILED (type.object->SetGUID (MF_MT_SUBTYPE, MFVideoFormat_RGB32))
             || FAILED (sourceReader->SetCurrentMediaType (firstVideoStream, nullptr, type.object)))
             return false;
@@ -213,7 +213,8 @@ private:
         UINT64 rate = 0;
 
         if (SUCCEEDED (type.object->GetUINT64 (MF_MT_FRAME_RATE, &rate)) && static_cast<UINT32> (rate & 0xffffffffu) != 0)
-            frameRate = static_cast<double> (static_cast<UINT32> (rate >> 32)) / static_cast<double> (static_cast<UINT32> (rate & 0xffffffffu));
+            frameRate = static_cast<double> (static_cast<UINT32> (rate >> 32))
+                        / static_cast<double> (static_cast<UINT32> (rate & 0xffffffffu));
     }
 
     void seekToStart()
@@ -264,7 +265,8 @@ private:
                                  <= std::int64_t { currentLength };
 
         if (fits)
-            Vostrel::copyFrameToImage (Vostrel::topRowOfContiguousFrame (start, height, stride), width, height, stride, destination);
+            Vostrel::copyFrameToImage (Vostrel::topRowOfContiguousFrame (start, height, stride), width, height, stride,
+                                       destination);
 
         contiguous.object->Unlock();
         return fits;

@@ -67,8 +67,8 @@ struct ResponseRow
 
 void PrintTo (const ResponseRow& row, std::ostream* os)
 {
-    *os << kindName (row.kind) << " f=" << row.frequency << " Q=" << row.q << " gain=" << row.gainDb
-        << " @" << row.probeHz << " Hz" << (row.doubleOnly ? " (double)" : "");
+    *os << kindName (row.kind) << " f=" << row.frequency << " Q=" << row.q << " gain=" << row.gainDb << " @" << row.probeHz
+        << " Hz" << (row.doubleOnly ? " (double)" : "");
 }
 
 class BiquadResponse : public ::testing::TestWithParam<ResponseRow>
@@ -103,43 +103,41 @@ TEST_P (BiquadResponse, MatchesClosedFormInFloatAndDouble)
 
 constexpr double tol = 0.005;
 
-INSTANTIATE_TEST_SUITE_P (
-    CookbookDesigns, BiquadResponse,
-    ::testing::Values (
-        // Peak: the full gain at the centre, the skirts from the bandwidth.
-        ResponseRow { Kind::peak, 1000.0f, 1.0f, 6.0f, 1000, 6.0000, tol },
-        ResponseRow { Kind::peak, 1000.0f, 1.0f, 6.0f, 250, 0.4230, tol },
-        ResponseRow { Kind::peak, 1000.0f, 1.0f, 6.0f, 1500, 3.5080, tol },
-        ResponseRow { Kind::peak, 5000.0f, 0.7f, -12.0f, 5000, -12.0000, tol },
-        ResponseRow { Kind::peak, 5000.0f, 0.7f, -12.0f, 18000, -0.6258, tol },
-        ResponseRow { Kind::peak, 3000.0f, 2.0f, 0.0f, 3000, 0.0000, tol },
-        // Shelves: half the gain (in dB) at the corner; Q 0.1 gives a very gentle shelf.
-        ResponseRow { Kind::lowShelf, 200.0f, 0.7071068f, 6.0f, 20, 5.9994, tol },
-        ResponseRow { Kind::lowShelf, 200.0f, 0.7071068f, 6.0f, 200, 3.0000, tol },
-        ResponseRow { Kind::lowShelf, 200.0f, 0.7071068f, 6.0f, 400, 0.3762, tol },
-        ResponseRow { Kind::lowShelf, 100.0f, 0.1f, -6.0f, 100, -3.0000, tol },
-        ResponseRow { Kind::lowShelf, 100.0f, 0.1f, -6.0f, 2000, -0.5907, tol },
-        ResponseRow { Kind::highShelf, 8000.0f, 0.7071068f, -9.0f, 8000, -4.5000, tol },
-        ResponseRow { Kind::highShelf, 8000.0f, 0.7071068f, -9.0f, 20000, -8.9939, tol },
-        ResponseRow { Kind::highShelf, 8000.0f, 0.7071068f, -9.0f, 2000, -0.0288, tol },
-        ResponseRow { Kind::highShelf, 1000.0f, 0.1f, 4.0f, 12000, 3.4059, tol },
-        // Two-pole passes: 20 log10(Q) at the corner. A 20 Hz corner needs double coefficients
-        // (float ones put the poles measurably off), which is why that instance runs in double.
-        ResponseRow { Kind::highPass, 20.0f, 0.5411961f, 0.0f, 20, -5.3329, tol, true },
-        ResponseRow { Kind::highPass, 20.0f, 0.5411961f, 0.0f, 5, -24.4658, tol, true },
-        ResponseRow { Kind::highPass, 20.0f, 0.5411961f, 0.0f, 1000, -0.0024, tol },
-        ResponseRow { Kind::highPass, 150.0f, 0.7071068f, 0.0f, 100, -7.8268, tol },
-        ResponseRow { Kind::lowPass, 1000.0f, 0.7071068f, 0.0f, 1000, -3.0103, tol },
-        ResponseRow { Kind::lowPass, 1000.0f, 0.7071068f, 0.0f, 4000, -24.4764, tol },
-        ResponseRow { Kind::lowPass, 1000.0f, 0.7071068f, 0.0f, 300, -0.0349, tol },
-        ResponseRow { Kind::lowPass, 15000.0f, 3.81f, 0.0f, 15000, 11.6185, tol },
-        ResponseRow { Kind::lowPass, 15000.0f, 3.81f, 0.0f, 20000, -14.4186, tol }));
+INSTANTIATE_TEST_SUITE_P (CookbookDesigns, BiquadResponse,
+                          ::testing::Values (
+                              // Peak: the full gain at the centre, the skirts from the bandwidth.
+                              ResponseRow { Kind::peak, 1000.0f, 1.0f, 6.0f, 1000, 6.0000, tol },
+                              ResponseRow { Kind::peak, 1000.0f, 1.0f, 6.0f, 250, 0.4230, tol },
+                              ResponseRow { Kind::peak, 1000.0f, 1.0f, 6.0f, 1500, 3.5080, tol },
+                              ResponseRow { Kind::peak, 5000.0f, 0.7f, -12.0f, 5000, -12.0000, tol },
+                              ResponseRow { Kind::peak, 5000.0f, 0.7f, -12.0f, 18000, -0.6258, tol },
+                              ResponseRow { Kind::peak, 3000.0f, 2.0f, 0.0f, 3000, 0.0000, tol },
+                              // Shelves: half the gain (in dB) at the corner; Q 0.1 gives a very gentle shelf.
+                              ResponseRow { Kind::lowShelf, 200.0f, 0.7071068f, 6.0f, 20, 5.9994, tol },
+                              ResponseRow { Kind::lowShelf, 200.0f, 0.7071068f, 6.0f, 200, 3.0000, tol },
+                              ResponseRow { Kind::lowShelf, 200.0f, 0.7071068f, 6.0f, 400, 0.3762, tol },
+                              ResponseRow { Kind::lowShelf, 100.0f, 0.1f, -6.0f, 100, -3.0000, tol },
+                              ResponseRow { Kind::lowShelf, 100.0f, 0.1f, -6.0f, 2000, -0.5907, tol },
+                              ResponseRow { Kind::highShelf, 8000.0f, 0.7071068f, -9.0f, 8000, -4.5000, tol },
+                              ResponseRow { Kind::highShelf, 8000.0f, 0.7071068f, -9.0f, 20000, -8.9939, tol },
+                              ResponseRow { Kind::highShelf, 8000.0f, 0.7071068f, -9.0f, 2000, -0.0288, tol },
+                              ResponseRow { Kind::highShelf, 1000.0f, 0.1f, 4.0f, 12000, 3.4059, tol },
+                              // Two-pole passes: 20 log10(Q) at the corner. A 20 Hz corner needs double coefficients
+                              // (float ones put the poles measurably off), which is why that instance runs in double.
+                              ResponseRow { Kind::highPass, 20.0f, 0.5411961f, 0.0f, 20, -5.3329, tol, true },
+                              ResponseRow { Kind::highPass, 20.0f, 0.5411961f, 0.0f, 5, -24.4658, tol, true },
+                              ResponseRow { Kind::highPass, 20.0f, 0.5411961f, 0.0f, 1000, -0.0024, tol },
+                              ResponseRow { Kind::highPass, 150.0f, 0.7071068f, 0.0f, 100, -7.8268, tol },
+                              ResponseRow { Kind::lowPass, 1000.0f, 0.7071068f, 0.0f, 1000, -3.0103, tol },
+                              ResponseRow { Kind::lowPass, 1000.0f, 0.7071068f, 0.0f, 4000, -24.4764, tol },
+                              ResponseRow { Kind::lowPass, 1000.0f, 0.7071068f, 0.0f, 300, -0.0349, tol },
+                              ResponseRow { Kind::lowPass, 15000.0f, 3.81f, 0.0f, 15000, 11.6185, tol },
+                              ResponseRow { Kind::lowPass, 15000.0f, 3.81f, 0.0f, 20000, -14.4186, tol }));
 
 //==============================================================================
 template <typename T>
 class BiquadBehaviour : public ::testing::Test
-{
-};
+{};
 
 using Precisions = ::testing::Types<float, double>;
 TYPED_TEST_SUITE (BiquadBehaviour, Precisions, );

@@ -61,8 +61,7 @@ void PrintTo (const CurveRow& row, std::ostream* os)
 }
 
 class CompressorCurve : public ::testing::TestWithParam<CurveRow>
-{
-};
+{};
 
 // A steady level reads as itself through the RMS detector (up to the table's 0.0085 dB), so the
 // settled gain is the static curve plus the 0 dB table gain.
@@ -74,18 +73,16 @@ TEST_P (CompressorCurve, SettlesOnTheSoftKneeCurve)
     EXPECT_NEAR (steadyGainDb (compressor, row.levelDb), row.expectedDb, 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    KneeExamples, CompressorCurve,
-    ::testing::Values (CurveRow { -20, 18, 2, -40, 0.0 },
-                       CurveRow { -20, 18, 2, -29, 0.0 },                   // the knee's lower edge
-                       CurveRow { -20, 18, 2, -20, -0.5 * 81.0 / 36.0 },   // -1.125 at the threshold
-                       CurveRow { -20, 18, 2, -14, -0.5 * 225.0 / 36.0 },  // inside the knee
-                       CurveRow { -20, 18, 2, -11, -4.5 },                  // the knee's upper edge
-                       CurveRow { -20, 18, 2, -5, -7.5 },
-                       CurveRow { -20, 0, 2, -20, 0.0 },                    // hard knee at the threshold
-                       CurveRow { -20, 0, 2, -14, -3.0 },
-                       CurveRow { -30, 6, 4, -10, -15.0 },
-                       CurveRow { -6, 18, 1.5f, 0, (1.0 / 1.5 - 1.0) * 225.0 / 36.0 }));
+INSTANTIATE_TEST_SUITE_P (KneeExamples, CompressorCurve,
+                          ::testing::Values (CurveRow { -20, 18, 2, -40, 0.0 },
+                                             CurveRow { -20, 18, 2, -29, 0.0 }, // the knee's lower edge
+                                             CurveRow { -20, 18, 2, -20, -0.5 * 81.0 / 36.0 }, // -1.125 at the threshold
+                                             CurveRow { -20, 18, 2, -14, -0.5 * 225.0 / 36.0 }, // inside the knee
+                                             CurveRow { -20, 18, 2, -11, -4.5 }, // the knee's upper edge
+                                             CurveRow { -20, 18, 2, -5, -7.5 },
+                                             CurveRow { -20, 0, 2, -20, 0.0 }, // hard knee at the threshold
+                                             CurveRow { -20, 0, 2, -14, -3.0 }, CurveRow { -30, 6, 4, -10, -15.0 },
+                                             CurveRow { -6, 18, 1.5f, 0, (1.0 / 1.5 - 1.0) * 225.0 / 36.0 }));
 
 TEST (Compressor, RatioOneOnlyAppliesTheZeroDecibelTableGain)
 {
@@ -190,8 +187,7 @@ TEST (Compressor, BlockLayoutsAgreeWithMakeupChangesMidStream)
                 blockSizes.push_back (std::min (512, size - done));
 
         korva::test::runBlocks (
-            blockSizes, { 3000, 9001 },
-            [&] (int position) { compressor.setMakeupGain (position == 3000 ? 4.0f : -2.0f, false); },
+            blockSizes, { 3000, 9001 }, [&] (int position) { compressor.setMakeupGain (position == 3000 ? 4.0f : -2.0f, false); },
             [&] (int start, int length) { process (compressor, buffer, start, length); });
         results.push_back (buffer);
     }
@@ -209,11 +205,13 @@ struct PassRow
     Settings settings;
 };
 
-void PrintTo (const PassRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo (const PassRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class CompressorSettings : public ::testing::TestWithParam<PassRow>
-{
-};
+{};
 
 // The two-channel pass equals the stage-by-stage form bit for bit: through attack and release,
 // make-up ramps away from 0 dB and back to it, levels above the tables' top (and, upwards, targets
@@ -268,15 +266,14 @@ TEST_P (CompressorSettings, TwoChannelPassEqualsTheReference)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Rows, CompressorSettings,
-    ::testing::Values (PassRow { "softKnee", { -24.0f, 12.0f, 4.0f, 0.003f, 0.05f } },
-                       PassRow { "hardKnee", { -24.0f, 0.0f, 4.0f, 0.003f, 0.05f } },
-                       PassRow { "wideKnee", { -30.0f, 48.0f, 2.0f, 0.001f, 0.2f } },
-                       PassRow { "pizzaBand", { -20.0f, 18.0f, 1.5f, 0.06f, 1.0f } },
-                       PassRow { "ratioOne", { -40.0f, 6.0f, 1.0f, 0.002f, 0.14f } },
-                       PassRow { "upward", { -90.0f, 6.0f, 0.5f, 0.002f, 0.02f } }),
-    [] (const ::testing::TestParamInfo<PassRow>& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Rows, CompressorSettings,
+                          ::testing::Values (PassRow { "softKnee", { -24.0f, 12.0f, 4.0f, 0.003f, 0.05f } },
+                                             PassRow { "hardKnee", { -24.0f, 0.0f, 4.0f, 0.003f, 0.05f } },
+                                             PassRow { "wideKnee", { -30.0f, 48.0f, 2.0f, 0.001f, 0.2f } },
+                                             PassRow { "pizzaBand", { -20.0f, 18.0f, 1.5f, 0.06f, 1.0f } },
+                                             PassRow { "ratioOne", { -40.0f, 6.0f, 1.0f, 0.002f, 0.14f } },
+                                             PassRow { "upward", { -90.0f, 6.0f, 0.5f, 0.002f, 0.02f } }),
+                          [] (const ::testing::TestParamInfo<PassRow>& testInfo) { return std::string (testInfo.param.name); });
 
 // The out-of-place call and the blend with the compressed signal equal a copy compressed by the
 // stage-by-stage form (and mixed back in), bit for bit, in any block layout.

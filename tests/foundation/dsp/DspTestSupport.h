@@ -54,7 +54,9 @@ inline std::vector<int> oddSplits (int total)
 /** Block layouts that a stateful unit must treat alike: one block, single samples, odd sizes. */
 inline std::vector<std::pair<const char*, std::vector<int>>> blockLayouts (int total)
 {
-    return { { "one block", { total } }, { "sample by sample", std::vector<int> (size_t (total), 1) }, { "odd splits", oddSplits (total) } };
+    return { { "one block", { total } },
+             { "sample by sample", std::vector<int> (size_t (total), 1) },
+             { "odd splits", oddSplits (total) } };
 }
 
 /** Walks total samples in blocks of the given sizes, also cutting a block wherever an event falls;
@@ -94,8 +96,8 @@ inline double impulseResponseDb (const std::vector<double>& response, double hz,
 
 /** Gain in dB of a per-sample processor at hz, from a sine: the output's component at hz after
     settleSeconds, projected over a whole number of periods. */
-inline double sineGainDb (const std::function<float (float)>& process, double hz, double sampleRate,
-                          double settleSeconds = 0.5, int periods = 200)
+inline double sineGainDb (const std::function<float (float)>& process, double hz, double sampleRate, double settleSeconds = 0.5,
+                          int periods = 200)
 {
     const int settle = int (settleSeconds * sampleRate);
     const int measured = int (std::lround (periods * sampleRate / hz));

@@ -43,8 +43,7 @@ struct WindowRow
 };
 
 class EnvelopeWindow : public ::testing::TestWithParam<WindowRow>
-{
-};
+{};
 
 // An impulse stays in the window for exactly its length: the RMS holds sqrt(1 / length) until the
 // window empties on the silence behind it, and only then does the envelope start to fall.
@@ -64,8 +63,7 @@ TEST_P (EnvelopeWindow, HoldsAnImpulseForExactlyTheWindowLength)
     EXPECT_NEAR (output[size_t (firstFall - 1)], std::sqrt (1.0f / float (GetParam().length)), 1e-6f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, EnvelopeWindow,
-                          ::testing::Values (WindowRow { 44100.0, 997 }, WindowRow { 48000.0, 1085 }));
+INSTANTIATE_TEST_SUITE_P (Rates, EnvelopeWindow, ::testing::Values (WindowRow { 44100.0, 997 }, WindowRow { 48000.0, 1085 }));
 
 TEST (EnvelopeRmsWindow, EmptiesAfterAWindowOfQuietSamples)
 {
@@ -190,7 +188,11 @@ void expectSameEnvelope (EnvelopeFollower a, EnvelopeFollower b, std::uint32_t s
 TEST (EnvelopeSettings, AttackAndReleaseAreClampedToTheirLimits)
 {
     const auto seed = korva::test::testSeed();
-    auto make = [] { EnvelopeFollower f; f.prepare (48000.0); return f; };
+    auto make = [] {
+        EnvelopeFollower f;
+        f.prepare (48000.0);
+        return f;
+    };
 
     {
         SCOPED_TRACE ("default limit holds 150 at 100");
@@ -256,7 +258,7 @@ TEST (EnvelopeSettings, InputGainRampsOverFiftyMilliseconds)
     const auto output = run (follower, std::vector<float> (6000, 0.5f));
 
     const float target = 0.5f * std::pow (10.0f, -6.0f / 20.0f);
-    EXPECT_GT (output[1000], target + 0.05f);   // still on the way down
+    EXPECT_GT (output[1000], target + 0.05f); // still on the way down
     EXPECT_NEAR (output[4000], target, 1e-4f); // ramp (2400) and window (1085) done
 }
 
@@ -334,7 +336,8 @@ TEST (EnvelopeResponse, BlockFormEqualsProcessOnEverySample)
     for (size_t n = 13500; n < 15000; ++n)
         input[n] *= 0.0001f; // a second emptying, right after loud samples
 
-    for (const auto& sizes : { std::vector<int> { 512 }, std::vector<int> { 1, 7, 64, 1000, 3 }, std::vector<int> { 2400 }, std::vector<int> { 20000 } })
+    for (const auto& sizes : { std::vector<int> { 512 }, std::vector<int> { 1, 7, 64, 1000, 3 }, std::vector<int> { 2400 },
+                               std::vector<int> { 20000 } })
     {
         auto perSample = settledFollower (48000.0, 0.0f, 20.0f, -9.0f);
         auto block = settledFollower (48000.0, 0.0f, 20.0f, -9.0f);

@@ -15,7 +15,12 @@ std::vector<float> run (LowPassBank& bank, const std::vector<float>& input, int 
 double bankGainDb (LowPassBank& bank, double hz, double sampleRate)
 {
     bank.reset();
-    return korva::test::sineGainDb ([&] (float x) { bank.processSample (x, 0); return x; }, hz, sampleRate);
+    return korva::test::sineGainDb (
+        [&] (float x) {
+            bank.processSample (x, 0);
+            return x;
+        },
+        hz, sampleRate);
 }
 
 // A 1 kHz cutoff at 48 kHz keeps the sections' frequency warping below 0.01 dB, so the measured
@@ -55,8 +60,7 @@ struct LimitRow
 };
 
 class LowPassBankLimit : public ::testing::TestWithParam<LimitRow>
-{
-};
+{};
 
 TEST_P (LowPassBankLimit, HoldsTheSectionsFiftyHertzBelowHalfTheRate)
 {
@@ -80,14 +84,13 @@ TEST_P (LowPassBankLimit, HoldsTheSectionsFiftyHertzBelowHalfTheRate)
     EXPECT_EQ (run (moved, input), run (requested, input));
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Limits, LowPassBankLimit,
-    ::testing::Values (LimitRow { 44100.0f, 21500.0f, 22000.0f, false }, // 21500 is used unchanged
-                       LimitRow { 44100.0f, 30000.0f, 22000.0f, true },
-                       LimitRow { 44100.0f, 22000.0f, 21999.0f, false },
-                       LimitRow { 32000.0f, 21500.0f, 15950.0f, true },
-                       LimitRow { 32000.0f, 15949.0f, 15950.0f, false },
-                       LimitRow { 48000.0f, 30000.0f, 23950.0f, true }));
+INSTANTIATE_TEST_SUITE_P (Limits, LowPassBankLimit,
+                          ::testing::Values (LimitRow { 44100.0f, 21500.0f, 22000.0f, false }, // 21500 is used unchanged
+                                             LimitRow { 44100.0f, 30000.0f, 22000.0f, true },
+                                             LimitRow { 44100.0f, 22000.0f, 21999.0f, false },
+                                             LimitRow { 32000.0f, 21500.0f, 15950.0f, true },
+                                             LimitRow { 32000.0f, 15949.0f, 15950.0f, false },
+                                             LimitRow { 48000.0f, 30000.0f, 23950.0f, true }));
 
 // At the limit the fast cosine of a section reads just below -1, which alone would put a pole
 // outside the unit circle.

@@ -28,8 +28,7 @@ struct RampRow
 };
 
 class SmoothedGainRamp : public ::testing::TestWithParam<RampRow>
-{
-};
+{};
 
 TEST_P (SmoothedGainRamp, ReachesTheTargetAfterExactlyFiftyMillisecondsAcrossBlocks)
 {
@@ -51,8 +50,7 @@ TEST_P (SmoothedGainRamp, ReachesTheTargetAfterExactlyFiftyMillisecondsAcrossBlo
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, SmoothedGainRamp,
-                          ::testing::Values (RampRow { 48000, 2400 }, RampRow { 44100, 2205 }));
+INSTANTIATE_TEST_SUITE_P (Rates, SmoothedGainRamp, ::testing::Values (RampRow { 48000, 2400 }, RampRow { 44100, 2205 }));
 
 TEST (SmoothedGain, IsSilentUntilAGainIsSet)
 {

@@ -20,16 +20,19 @@ struct ProductClip
     int width, height;
 };
 
-void PrintTo (const ProductClip& clip, std::ostream* out) { *out << clip.product; }
+void PrintTo (const ProductClip& clip, std::ostream* out)
+{
+    *out << clip.product;
+}
 
 class ProductClips : public ReaderTest, public ::testing::WithParamInterface<ProductClip>
-{
-};
+{};
 
 TEST_P (ProductClips, FirstFrameIsTheClipsPictureAndTheClipRunsAtTenFramesPerSecond)
 {
     const auto& clip = GetParam();
-    const auto source = juce::File (KORVA_SOURCE_DIR).getChildFile ("resources").getChildFile (clip.folder).getChildFile (clip.clipName);
+    const auto source =
+        juce::File (KORVA_SOURCE_DIR).getChildFile ("resources").getChildFile (clip.folder).getChildFile (clip.clipName);
     juce::MemoryBlock data;
     ASSERT_TRUE (source.loadFileAsData (data)) << source.getFullPathName();
 
@@ -59,7 +62,8 @@ TEST_P (ProductClips, FirstFrameIsTheClipsPictureAndTheClipRunsAtTenFramesPerSec
 
     if (const char* dumpFolder = std::getenv ("KORVA_FRAME_DUMP_DIR"))
     {
-        const auto dump = juce::File (dumpFolder).getChildFile (juce::String (clip.product) + "." + readerLayer::partName() + ".bgra");
+        const auto dump =
+            juce::File (dumpFolder).getChildFile (juce::String (clip.product) + "." + readerLayer::partName() + ".bgra");
         ASSERT_TRUE (dump.getParentDirectory().createDirectory());
         dump.deleteFile();
         juce::FileOutputStream out (dump);

@@ -64,8 +64,7 @@ bool openEncoder (AVFormatContext* output, Encoder& encoder, const AVCodec* code
         return false;
 
     encoder.stream = avformat_new_stream (output, nullptr);
-    return encoder.stream != nullptr
-           && avcodec_parameters_from_context (encoder.stream->codecpar, encoder.context) >= 0;
+    return encoder.stream != nullptr && avcodec_parameters_from_context (encoder.stream->codecpar, encoder.context) >= 0;
 }
 
 bool addAudio (AVFormatContext* output, Encoder& audio)

@@ -17,7 +17,8 @@ const juce::String victimContent { "not to be touched" };
 
 mode_t permissionsOf (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {};
     EXPECT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
     return info.st_mode & 07777;
 }
@@ -62,7 +63,8 @@ protected:
     }
 
     juce::File root;
-    juce::File makerFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("clip-file-test").getChildFile ("VarnowAudio");
+    juce::File makerFolder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("clip-file-test").getChildFile ("VarnowAudio");
     juce::File videoFolder = makerFolder.getChildFile ("KORVAMiniVideo");
     juce::File elsewhere = makerFolder.getSiblingFile ("elsewhere");
     VideoFrameReader reader;
@@ -107,11 +109,13 @@ struct UnsafeFolder
     bool needsRoot;
 };
 
-void PrintTo (const UnsafeFolder& row, std::ostream* out) { *out << row.name; }
+void PrintTo (const UnsafeFolder& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class VideoClipFileUnsafeFolders : public VideoClipFileTest, public ::testing::WithParamInterface<UnsafeFolder>
-{
-};
+{};
 
 TEST_P (VideoClipFileUnsafeFolders, AreRefusedWithoutWritingOrDeletingAnything)
 {
@@ -120,7 +124,8 @@ TEST_P (VideoClipFileUnsafeFolders, AreRefusedWithoutWritingOrDeletingAnything)
 
     // Whatever the hostile folder leads to holds a file at the clip's name.
     makeFolder (elsewhere.getChildFile ("KORVAMiniVideo"), 0700);
-    const auto victims = juce::Array<juce::File> { plantVictim (elsewhere), plantVictim (elsewhere.getChildFile ("KORVAMiniVideo")) };
+    const auto victims =
+        juce::Array<juce::File> { plantVictim (elsewhere), plantVictim (elsewhere.getChildFile ("KORVAMiniVideo")) };
     GetParam().prepare (makerFolder, videoFolder, elsewhere);
     const bool videoFolderExisted = videoFolder.isDirectory();
     const auto inVideoFolder = videoFolderExisted ? videoFolder.findChildFiles (juce::File::findFiles, false).size() : 0;
@@ -141,46 +146,46 @@ TEST_P (VideoClipFileUnsafeFolders, AreRefusedWithoutWritingOrDeletingAnything)
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, VideoClipFileUnsafeFolders,
-    ::testing::Values (
-        UnsafeFolder { "videoFolderIsALink",
-                       [] (const juce::File& maker, const juce::File& video, const juce::File& other) {
-                           makeFolder (maker, 0700);
-                           plantLink (video, other);
-                       },
-                       false },
-        UnsafeFolder { "makerFolderIsALink",
-                       [] (const juce::File& maker, const juce::File&, const juce::File& other) { plantLink (maker, other); },
-                       false },
-        UnsafeFolder { "videoFolderWorldWritable",
-                       [] (const juce::File& maker, const juce::File& video, const juce::File&) {
-                           makeFolder (maker, 0700);
-                           makeFolder (video, 0777);
-                       },
-                       false },
-        UnsafeFolder { "videoFolderGroupWritable",
-                       [] (const juce::File& maker, const juce::File& video, const juce::File&) {
-                           makeFolder (maker, 0700);
-                           makeFolder (video, 0770);
-                       },
-                       false },
-        UnsafeFolder { "makerFolderWorldWritable",
-                       [] (const juce::File& maker, const juce::File& video, const juce::File&) {
-                           makeFolder (maker, 0777);
-                           makeFolder (video, 0700);
-                       },
-                       false },
-        UnsafeFolder { "videoFolderIsAFile",
-                       [] (const juce::File& maker, const juce::File& video, const juce::File&) {
-                           makeFolder (maker, 0700);
-                           ASSERT_TRUE (video.replaceWithText ("x"));
-                       },
-                       false },
-        UnsafeFolder { "videoFolderOfAnotherUser",
-                       [] (const juce::File& maker, const juce::File& video, const juce::File&) {
-                           makeFolder (maker, 0700);
-                           makeFolder (video, 0700);
-                           ASSERT_EQ (::chown (video.getFullPathName().toRawUTF8(), 54321, 54321), 0);
-                       },
-                       true }),
+    ::testing::Values (UnsafeFolder { "videoFolderIsALink",
+                                      [] (const juce::File& maker, const juce::File& video, const juce::File& other) {
+                                          makeFolder (maker, 0700);
+                                          plantLink (video, other);
+                                      },
+                                      false },
+                       UnsafeFolder {
+                           "makerFolderIsALink",
+                           [] (const juce::File& maker, const juce::File&, const juce::File& other) { plantLink (maker, other); },
+                           false },
+                       UnsafeFolder { "videoFolderWorldWritable",
+                                      [] (const juce::File& maker, const juce::File& video, const juce::File&) {
+                                          makeFolder (maker, 0700);
+                                          makeFolder (video, 0777);
+                                      },
+                                      false },
+                       UnsafeFolder { "videoFolderGroupWritable",
+                                      [] (const juce::File& maker, const juce::File& video, const juce::File&) {
+                                          makeFolder (maker, 0700);
+                                          makeFolder (video, 0770);
+                                      },
+                                      false },
+                       UnsafeFolder { "makerFolderWorldWritable",
+                                      [] (const juce::File& maker, const juce::File& video, const juce::File&) {
+                                          makeFolder (maker, 0777);
+                                          makeFolder (video, 0700);
+                                      },
+                                      false },
+                       UnsafeFolder { "videoFolderIsAFile",
+                                      [] (const juce::File& maker, const juce::File& video, const juce::File&) {
+                                          makeFolder (maker, 0700);
+                                          ASSERT_TRUE (video.replaceWithText ("x"));
+                                      },
+                                      false },
+                       UnsafeFolder { "videoFolderOfAnotherUser",
+                                      [] (const juce::File& maker, const juce::File& video, const juce::File&) {
+                                          makeFolder (maker, 0700);
+                                          makeFolder (video, 0700);
+                                          ASSERT_EQ (::chown (video.getFullPathName().toRawUTF8(), 54321, 54321), 0);
+                                      },
+                                      true }),
     [] (const auto& row) { return std::string (row.param.name); });
 } // namespace

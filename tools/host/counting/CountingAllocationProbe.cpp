@@ -10,7 +10,13 @@ namespace
 thread_local korva::test::AllocationCounter::Scope threadScope;
 } // namespace
 
-bool AllocationProbe::isCounting() noexcept { return true; }
+bool AllocationProbe::isCounting() noexcept
+{
+    return true;
+}
 
-std::size_t AllocationProbe::callsOnThisThread() noexcept { return threadScope.allocations(); }
+std::size_t AllocationProbe::callsOnThisThread() noexcept
+{
+    return threadScope.allocations();
+}
 } // namespace korva::host

@@ -32,11 +32,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout TestPluginProcessor::createP
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { "gain", 1 }, "Gain", juce::NormalisableRange<float> (-60.0f, 12.0f, 0.1f), 0.0f,
-        juce::AudioParameterFloatAttributes()
-            .withLabel ("dB")
-            .withStringFromValueFunction ([] (float value, int) { return juce::String (value, 1); })));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (
-        juce::ParameterID { "mode", 1 }, "Mode", juce::StringArray { "Normal", "Swap", "Mute", "Blocks" }, 0));
+        juce::AudioParameterFloatAttributes().withLabel ("dB").withStringFromValueFunction (
+            [] (float value, int) { return juce::String (value, 1); })));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "Mode",
+                                                              juce::StringArray { "Normal", "Swap", "Mute", "Blocks" }, 0));
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "invert", 1 }, "Invert", false));
     return layout;
 }
@@ -62,9 +61,7 @@ void TestPluginProcessor::prepareToPlay (double, int maximumBlockSize)
     setLatencySamples (latencySamples);
 }
 
-void TestPluginProcessor::releaseResources()
-{
-}
+void TestPluginProcessor::releaseResources() {}
 
 void TestPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {

@@ -13,7 +13,7 @@ namespace
     not counted among the live objects, which are those that a caller must release. */
 NSString* makeConstant (const char* text)
 {
-    NSString* constant = [[NSString alloc] initWithUTF8String: text];
+    NSString* constant = [[NSString alloc] initWithUTF8String:text];
     state::objectMadeConstant();
     return constant;
 }
@@ -33,26 +33,26 @@ CFStringRef pixelBufferPixelFormatTypeKey()
 } // namespace AVFoundationLayer
 
 @implementation AVAsset
-- (void) dealloc
+- (void)dealloc
 {
     [tracks release];
     [super dealloc];
 }
 
-- (NSArray*) tracksWithMediaType: (AVMediaType) mediaType
+- (NSArray*)tracksWithMediaType:(AVMediaType)mediaType
 {
     std::vector<id> matching;
 
     for (NSUInteger i = 0; i < [tracks count]; ++i)
-        if ([[[tracks objectAtIndex: i] mediaType] isEqualToString: mediaType])
-            matching.push_back ([tracks objectAtIndex: i]);
+        if ([[[tracks objectAtIndex:i] mediaType] isEqualToString:mediaType])
+            matching.push_back ([tracks objectAtIndex:i]);
 
-    return [NSArray arrayWithObjects: matching.data() count: matching.size()];
+    return [NSArray arrayWithObjects:matching.data() count:matching.size()];
 }
 @end
 
 @implementation AVURLAsset
-- (id) initWithURL: (NSURL*) URL options: (NSDictionary*) options
+- (id)initWithURL:(NSURL*)URL options:(NSDictionary*)options
 {
     if (URL == nil || ! [URL isFileURL] || (options != nil && [options count] != 0))
     {
@@ -70,25 +70,28 @@ CFStringRef pixelBufferPixelFormatTypeKey()
         AVAssetTrack* video = nil;
 
         if (probe.open ([[URL path] UTF8String]) && probe.hasVideoStream())
-            video = [[AVAssetTrack alloc] initWithVideoOf: probe path: [URL path]];
+            video = [[AVAssetTrack alloc] initWithVideoOf:probe path:[URL path]];
 
-        tracks = [[NSArray alloc] initWithObjects: &video count: video != nil ? 1 : 0];
+        tracks = [[NSArray alloc] initWithObjects:&video count:video != nil ? 1 : 0];
         [video release];
     }
     return self;
 }
 
-- (void) dealloc
+- (void)dealloc
 {
     [url release];
     [super dealloc];
 }
 
-- (NSURL*) URL { return url; }
+- (NSURL*)URL
+{
+    return url;
+}
 @end
 
 @implementation AVAssetTrack
-- (id) initWithVideoOf: (const FfmpegVideo::Decoder&) stream path: (NSString*) path
+- (id)initWithVideoOf:(const FfmpegVideo::Decoder&)stream path:(NSString*)path
 {
     if ((self = [super init]) != nil)
     {
@@ -116,15 +119,27 @@ CFStringRef pixelBufferPixelFormatTypeKey()
     return self;
 }
 
-- (void) dealloc
+- (void)dealloc
 {
     [mediaType release];
     [filePath release];
     [super dealloc];
 }
 
-- (AVMediaType) mediaType { return mediaType; }
-- (NSString*) filePath { return filePath; }
-- (float) nominalFrameRate { return nominalFrameRate; }
-- (CMTime) minFrameDuration { return minFrameDuration; }
+- (AVMediaType)mediaType
+{
+    return mediaType;
+}
+- (NSString*)filePath
+{
+    return filePath;
+}
+- (float)nominalFrameRate
+{
+    return nominalFrameRate;
+}
+- (CMTime)minFrameDuration
+{
+    return minFrameDuration;
+}
 @end

@@ -21,7 +21,7 @@ struct Decoding
 
 NSError* readerError (NSInteger code)
 {
-    return [NSError errorWithDomain: [NSString stringWithUTF8String: "AVFoundationErrorDomain"] code: code userInfo: nil];
+    return [NSError errorWithDomain:[NSString stringWithUTF8String:"AVFoundationErrorDomain"] code:code userInfo:nil];
 }
 
 constexpr NSInteger decodeFailedCode = -11821;
@@ -29,16 +29,25 @@ constexpr NSInteger noAssetCode = -11800;
 } // namespace
 
 @implementation AVAssetReaderOutput
-- (void) dealloc
+- (void)dealloc
 {
     delete static_cast<Decoding*> (decoding);
     [super dealloc];
 }
 
-- (AVAssetReader*) reader { return reader; }
-- (void) setReader: (AVAssetReader*) owner { reader = owner; }
-- (BOOL) alwaysCopiesSampleData { return alwaysCopiesSampleData; }
-- (void) setAlwaysCopiesSampleData: (BOOL) copies
+- (AVAssetReader*)reader
+{
+    return reader;
+}
+- (void)setReader:(AVAssetReader*)owner
+{
+    reader = owner;
+}
+- (BOOL)alwaysCopiesSampleData
+{
+    return alwaysCopiesSampleData;
+}
+- (void)setAlwaysCopiesSampleData:(BOOL)copies
 {
     if (reader != nil && [reader status] != AVAssetReaderStatusUnknown)
         state::misuse ("alwaysCopiesSampleData changed after reading started");
@@ -46,13 +55,13 @@ constexpr NSInteger noAssetCode = -11800;
     alwaysCopiesSampleData = copies;
 }
 
-- (BOOL) startDecoding
+- (BOOL)startDecoding
 {
     state::misuse ("an output of no track cannot decode");
     return NO;
 }
 
-- (CMSampleBufferRef) copyNextSampleBuffer
+- (CMSampleBufferRef)copyNextSampleBuffer
 {
     if (reader == nil || [reader status] == AVAssetReaderStatusUnknown)
     {
@@ -77,7 +86,7 @@ constexpr NSInteger noAssetCode = -11800;
     {
         // An undecodable frame fails the reader, as on the platform; the end completes it.
         current->ended = true;
-        [reader markFinished: result == FfmpegVideo::Decoder::Result::endOfStream];
+        [reader markFinished:result == FfmpegVideo::Decoder::Result::endOfStream];
         return nullptr;
     }
 
@@ -86,19 +95,21 @@ constexpr NSInteger noAssetCode = -11800;
 
     const auto width = static_cast<std::size_t> (current->decoder.getWidth());
     const auto height = static_cast<std::size_t> (current->decoder.getHeight());
-    auto* picture = [[KorvaLayerPixelBuffer alloc] initWithRows: current->rows.data() width: width height: height
-                                                        padding: static_cast<std::size_t> (state::rowPadding())];
-    return reinterpret_cast<CMSampleBufferRef> ([[KorvaLayerSampleBuffer alloc] initWithPicture: picture]);
+    auto* picture = [[KorvaLayerPixelBuffer alloc] initWithRows:current->rows.data()
+                                                          width:width
+                                                         height:height
+                                                        padding:static_cast<std::size_t> (state::rowPadding())];
+    return reinterpret_cast<CMSampleBufferRef> ([[KorvaLayerSampleBuffer alloc] initWithPicture:picture]);
 }
 @end
 
 @implementation AVAssetReaderTrackOutput
-- (id) initWithTrack: (AVAssetTrack*) assetTrack outputSettings: (NSDictionary*) settings
+- (id)initWithTrack:(AVAssetTrack*)assetTrack outputSettings:(NSDictionary*)settings
 {
-    NSNumber* format = [settings objectForKey: (id) kCVPixelBufferPixelFormatTypeKey];
+    NSNumber* format = [settings objectForKey:(id) kCVPixelBufferPixelFormatTypeKey];
 
     if (assetTrack == nil || settings == nil || [settings count] != 1 || format == nil
-        || ! [format isKindOfClass: [NSNumber class]] || [format unsignedIntValue] != kCVPixelFormatType_32BGRA)
+        || ! [format isKindOfClass:[NSNumber class]] || [format unsignedIntValue] != kCVPixelFormatType_32BGRA)
     {
         state::misuse ("a track output needs a track and settings asking for 32-bit BGRA only");
         [self release];
@@ -114,16 +125,19 @@ constexpr NSInteger noAssetCode = -11800;
     return self;
 }
 
-- (void) dealloc
+- (void)dealloc
 {
     [track release];
     [outputSettings release];
     [super dealloc];
 }
 
-- (AVAssetTrack*) track { return track; }
+- (AVAssetTrack*)track
+{
+    return track;
+}
 
-- (BOOL) startDecoding
+- (BOOL)startDecoding
 {
     auto* started = new Decoding();
     started->samplesLeft = state::clipEndsAfter();
@@ -138,7 +152,7 @@ constexpr NSInteger noAssetCode = -11800;
 @end
 
 @implementation AVAssetReader
-- (id) initWithAsset: (AVAsset*) readAsset error: (NSError**) outError
+- (id)initWithAsset:(AVAsset*)readAsset error:(NSError**)outError
 {
     if (readAsset == nil)
     {
@@ -152,15 +166,15 @@ constexpr NSInteger noAssetCode = -11800;
     if ((self = [super init]) != nil)
     {
         asset = [readAsset retain];
-        outputs = [[NSArray alloc] initWithObjects: nullptr count: 0];
+        outputs = [[NSArray alloc] initWithObjects:nullptr count:0];
     }
     return self;
 }
 
-- (void) dealloc
+- (void)dealloc
 {
     for (NSUInteger i = 0; i < [outputs count]; ++i)
-        [[outputs objectAtIndex: i] setReader: nil];
+        [[outputs objectAtIndex:i] setReader:nil];
 
     [outputs release];
     [error release];
@@ -168,30 +182,39 @@ constexpr NSInteger noAssetCode = -11800;
     [super dealloc];
 }
 
-- (AVAsset*) asset { return asset; }
-- (AVAssetReaderStatus) status { return status; }
-- (NSError*) error { return error; }
+- (AVAsset*)asset
+{
+    return asset;
+}
+- (AVAssetReaderStatus)status
+{
+    return status;
+}
+- (NSError*)error
+{
+    return error;
+}
 
-- (BOOL) canAddOutput: (AVAssetReaderOutput*) output
+- (BOOL)canAddOutput:(AVAssetReaderOutput*)output
 {
     if (output == nil || status != AVAssetReaderStatusUnknown || [output reader] != nil
-        || ! [output isKindOfClass: [AVAssetReaderTrackOutput class]] || state::areOutputsRefused())
+        || ! [output isKindOfClass:[AVAssetReaderTrackOutput class]] || state::areOutputsRefused())
         return NO;
 
     // The output's track must be one of this reader's asset.
-    NSArray* ofAsset = [asset tracksWithMediaType: AVMediaTypeVideo];
+    NSArray* ofAsset = [asset tracksWithMediaType:AVMediaTypeVideo];
     AVAssetTrack* track = [static_cast<AVAssetReaderTrackOutput*> (output) track];
 
     for (NSUInteger i = 0; i < [ofAsset count]; ++i)
-        if ([ofAsset objectAtIndex: i] == track)
+        if ([ofAsset objectAtIndex:i] == track)
             return YES;
 
     return NO;
 }
 
-- (void) addOutput: (AVAssetReaderOutput*) output
+- (void)addOutput:(AVAssetReaderOutput*)output
 {
-    if (! [self canAddOutput: output])
+    if (! [self canAddOutput:output])
     {
         state::misuse ("addOutput: with an output that cannot be added");
         return;
@@ -199,16 +222,16 @@ constexpr NSInteger noAssetCode = -11800;
 
     std::vector<id> all;
     for (NSUInteger i = 0; i < [outputs count]; ++i)
-        all.push_back ([outputs objectAtIndex: i]);
+        all.push_back ([outputs objectAtIndex:i]);
     all.push_back (output);
 
-    NSArray* grown = [[NSArray alloc] initWithObjects: all.data() count: all.size()];
+    NSArray* grown = [[NSArray alloc] initWithObjects:all.data() count:all.size()];
     [outputs release];
     outputs = grown;
-    [output setReader: self];
+    [output setReader:self];
 }
 
-- (BOOL) startReading
+- (BOOL)startReading
 {
     if (status != AVAssetReaderStatusUnknown)
     {
@@ -219,11 +242,11 @@ constexpr NSInteger noAssetCode = -11800;
     bool decodes = [outputs count] > 0 && ! state::isStartReadingRefused();
 
     for (NSUInteger i = 0; decodes && i < [outputs count]; ++i)
-        decodes = [[outputs objectAtIndex: i] startDecoding];
+        decodes = [[outputs objectAtIndex:i] startDecoding];
 
     if (! decodes)
     {
-        [self markFinished: NO];
+        [self markFinished:NO];
         return NO;
     }
 
@@ -232,7 +255,7 @@ constexpr NSInteger noAssetCode = -11800;
     return YES;
 }
 
-- (void) markFinished: (BOOL) completed
+- (void)markFinished:(BOOL)completed
 {
     status = completed ? AVAssetReaderStatusCompleted : AVAssetReaderStatusFailed;
 

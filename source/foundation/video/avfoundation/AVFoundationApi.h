@@ -20,36 +20,33 @@ NSString* mediaTypeVideo();
 
 @class AVAssetTrack;
 
-@interface AVAsset : NSObject
-{
+@interface AVAsset : NSObject {
     NSArray* tracks;
 }
 /** Autoreleased; empty when the asset has no track of that type. */
-- (NSArray*) tracksWithMediaType: (AVMediaType) mediaType;
+- (NSArray*)tracksWithMediaType:(AVMediaType)mediaType;
 @end
 
 /** An asset of a local file. Like the platform's, it is made for any file URL, however the file
     turns out; a file that cannot be parsed simply has no tracks. */
-@interface AVURLAsset : AVAsset
-{
+@interface AVURLAsset : AVAsset {
     NSURL* url;
 }
-- (id) initWithURL: (NSURL*) URL options: (NSDictionary*) options;
-- (NSURL*) URL;
+- (id)initWithURL:(NSURL*)URL options:(NSDictionary*)options;
+- (NSURL*)URL;
 @end
 
-@interface AVAssetTrack : NSObject
-{
+@interface AVAssetTrack : NSObject {
     NSString* mediaType;
     NSString* filePath;
     float nominalFrameRate;
     CMTime minFrameDuration;
 }
-- (AVMediaType) mediaType;
+- (AVMediaType)mediaType;
 /** 0 when the track states no rate. */
-- (float) nominalFrameRate;
+- (float)nominalFrameRate;
 /** Invalid when the track states no rate. */
-- (CMTime) minFrameDuration;
+- (CMTime)minFrameDuration;
 @end
 
 typedef enum
@@ -63,45 +60,42 @@ typedef enum
 
 @class AVAssetReader;
 
-@interface AVAssetReaderOutput : NSObject
-{
+@interface AVAssetReaderOutput : NSObject {
     AVAssetReader* reader;
     void* decoding;
     BOOL alwaysCopiesSampleData;
 }
 /** The next decoded sample, owned by the caller (CFRelease); null at the end of the track or
     when the reader failed. Only for an output added to a reader that started reading. */
-- (CMSampleBufferRef) copyNextSampleBuffer;
-- (BOOL) alwaysCopiesSampleData;
-- (void) setAlwaysCopiesSampleData: (BOOL) copies;
+- (CMSampleBufferRef)copyNextSampleBuffer;
+- (BOOL)alwaysCopiesSampleData;
+- (void)setAlwaysCopiesSampleData:(BOOL)copies;
 @end
 
-@interface AVAssetReaderTrackOutput : AVAssetReaderOutput
-{
+@interface AVAssetReaderTrackOutput : AVAssetReaderOutput {
     AVAssetTrack* track;
     NSDictionary* outputSettings;
 }
 /** The settings must ask for kCVPixelFormatType_32BGRA under kCVPixelBufferPixelFormatTypeKey;
     nil otherwise. */
-- (id) initWithTrack: (AVAssetTrack*) track outputSettings: (NSDictionary*) outputSettings;
-- (AVAssetTrack*) track;
+- (id)initWithTrack:(AVAssetTrack*)track outputSettings:(NSDictionary*)outputSettings;
+- (AVAssetTrack*)track;
 @end
 
-@interface AVAssetReader : NSObject
-{
+@interface AVAssetReader : NSObject {
     AVAsset* asset;
     NSArray* outputs;
     AVAssetReaderStatus status;
     NSError* error;
 }
 /** nil, with an autoreleased error when outError is given, for a missing asset. */
-- (id) initWithAsset: (AVAsset*) asset error: (NSError**) outError;
-- (AVAsset*) asset;
+- (id)initWithAsset:(AVAsset*)asset error:(NSError**)outError;
+- (AVAsset*)asset;
 /** YES for a track output of this reader's asset, before reading starts. */
-- (BOOL) canAddOutput: (AVAssetReaderOutput*) output;
-- (void) addOutput: (AVAssetReaderOutput*) output;
+- (BOOL)canAddOutput:(AVAssetReaderOutput*)output;
+- (void)addOutput:(AVAssetReaderOutput*)output;
 /** Once per reader; NO, with the status failed and an error, when decoding cannot start. */
-- (BOOL) startReading;
-- (AVAssetReaderStatus) status;
-- (NSError*) error;
+- (BOOL)startReading;
+- (AVAssetReaderStatus)status;
+- (NSError*)error;
 @end

@@ -5,10 +5,9 @@
 
 #include "foundation/video/avfoundation/FoundationApi.h"
 
-@interface NSMenuItem : NSObject
-{
+@interface NSMenuItem : NSObject {
     NSInteger tag;
 }
-- (NSInteger) tag;
-- (void) setTag: (NSInteger) newTag;
+- (NSInteger)tag;
+- (void)setTag:(NSInteger)newTag;
 @end

@@ -14,96 +14,88 @@ typedef long NSInteger;
 typedef unsigned long NSUInteger;
 
 __attribute__ ((objc_root_class))
-@interface NSObject
-{
+@interface NSObject {
     Class isa;
     NSUInteger references;
 }
-+ (id) alloc;
-+ (Class) class;
-- (id) init;
-- (id) retain;
-- (oneway void) release;
-- (id) autorelease;
-- (NSUInteger) retainCount;
++ (id)alloc;
++ (Class)class;
+- (id)init;
+- (id)retain;
+- (oneway void)release;
+- (id)autorelease;
+- (NSUInteger)retainCount;
 /** Frees the object; called by the last release, never directly except as [super dealloc]. */
-- (void) dealloc;
-- (BOOL) isEqual: (id) other;
-- (NSUInteger) hash;
-- (BOOL) isKindOfClass: (Class) aClass;
+- (void)dealloc;
+- (BOOL)isEqual:(id)other;
+- (NSUInteger)hash;
+- (BOOL)isKindOfClass:(Class)aClass;
 @end
 
 /** Collects autoreleased objects of its thread until drained; pools nest. */
-@interface NSAutoreleasePool : NSObject
-{
+@interface NSAutoreleasePool : NSObject {
     void* pending;
     NSAutoreleasePool* outer;
 }
-- (void) addObject: (id) object;
-- (void) drain;
+- (void)addObject:(id)object;
+- (void)drain;
 @end
 
-@interface NSString : NSObject
-{
+@interface NSString : NSObject {
     char* characters;
     NSUInteger length;
 }
-+ (id) stringWithUTF8String: (const char*) text;
-- (id) initWithUTF8String: (const char*) text;
-- (const char*) UTF8String;
-- (NSUInteger) length;
-- (BOOL) isEqualToString: (NSString*) other;
++ (id)stringWithUTF8String:(const char*)text;
+- (id)initWithUTF8String:(const char*)text;
+- (const char*)UTF8String;
+- (NSUInteger)length;
+- (BOOL)isEqualToString:(NSString*)other;
 @end
 
-@interface NSNumber : NSObject
-{
+@interface NSNumber : NSObject {
     unsigned long long number;
 }
-+ (NSNumber*) numberWithUnsignedInt: (unsigned int) value;
-- (id) initWithUnsignedInt: (unsigned int) value;
-- (unsigned int) unsignedIntValue;
++ (NSNumber*)numberWithUnsignedInt:(unsigned int)value;
+- (id)initWithUnsignedInt:(unsigned int)value;
+- (unsigned int)unsignedIntValue;
 @end
 
-@interface NSArray : NSObject
-{
+@interface NSArray : NSObject {
     id* items;
     NSUInteger count;
 }
-+ (id) arrayWithObjects: (const id*) objects count: (NSUInteger) count;
-- (id) initWithObjects: (const id*) objects count: (NSUInteger) count;
-- (NSUInteger) count;
-- (id) objectAtIndex: (NSUInteger) index;
++ (id)arrayWithObjects:(const id*)objects count:(NSUInteger)count;
+- (id)initWithObjects:(const id*)objects count:(NSUInteger)count;
+- (NSUInteger)count;
+- (id)objectAtIndex:(NSUInteger)index;
 @end
 
-@interface NSDictionary : NSObject
-{
+@interface NSDictionary : NSObject {
     id* keys;
     id* values;
     NSUInteger count;
 }
-+ (id) dictionaryWithObject: (id) object forKey: (id) key;
-- (id) initWithObjects: (const id*) objects forKeys: (const id*) keys count: (NSUInteger) count;
-- (NSUInteger) count;
++ (id)dictionaryWithObject:(id)object forKey:(id)key;
+- (id)initWithObjects:(const id*)objects forKeys:(const id*)keys count:(NSUInteger)count;
+- (NSUInteger)count;
 /** Keys compare with isEqual:. */
-- (id) objectForKey: (id) key;
+- (id)objectForKey:(id)key;
 @end
 
-@interface NSError : NSObject
-{
+@interface NSError : NSObject {
     NSString* domain;
     NSInteger code;
 }
-+ (id) errorWithDomain: (NSString*) domain code: (NSInteger) code userInfo: (NSDictionary*) userInfo;
-- (NSString*) domain;
-- (NSInteger) code;
++ (id)errorWithDomain:(NSString*)domain code:(NSInteger)code userInfo:(NSDictionary*)userInfo;
+- (NSString*)domain;
+- (NSInteger)code;
 @end
 
-@interface NSURL : NSObject
-{
+@interface NSURL : NSObject {
     NSString* path;
 }
 /** A file URL of an absolute path. */
-+ (NSURL*) fileURLWithPath: (NSString*) path;
-- (BOOL) isFileURL;
-- (NSString*) path;
++ (NSURL*)fileURLWithPath:(NSString*)path;
+- (BOOL)isFileURL;
+- (NSString*)path;
 @end

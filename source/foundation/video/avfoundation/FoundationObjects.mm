@@ -39,7 +39,7 @@ void releaseObjects (id* objects, NSUInteger count)
 } // namespace
 
 @implementation NSObject
-+ (id) alloc
++ (id)alloc
 {
     NSObject* object = class_createInstance (self, 0);
     object->references = 1;
@@ -47,18 +47,24 @@ void releaseObjects (id* objects, NSUInteger count)
     return object;
 }
 
-+ (Class) class { return self; }
++ (Class)class
+{
+    return self;
+}
 
-- (id) init { return self; }
+- (id)init
+{
+    return self;
+}
 
-- (id) retain
+- (id)retain
 {
     state::retained();
     __atomic_add_fetch (&references, 1, __ATOMIC_RELAXED);
     return self;
 }
 
-- (oneway void) release
+- (oneway void)release
 {
     state::released();
 
@@ -66,7 +72,7 @@ void releaseObjects (id* objects, NSUInteger count)
         [self dealloc];
 }
 
-- (id) autorelease
+- (id)autorelease
 {
     if (innermostPool == nil)
     {
@@ -74,22 +80,31 @@ void releaseObjects (id* objects, NSUInteger count)
         return self;
     }
 
-    [innermostPool addObject: self];
+    [innermostPool addObject:self];
     return self;
 }
 
-- (NSUInteger) retainCount { return __atomic_load_n (&references, __ATOMIC_RELAXED); }
+- (NSUInteger)retainCount
+{
+    return __atomic_load_n (&references, __ATOMIC_RELAXED);
+}
 
-- (void) dealloc
+- (void)dealloc
 {
     state::objectDestroyed();
     object_dispose (self);
 }
 
-- (BOOL) isEqual: (id) other { return other == self; }
-- (NSUInteger) hash { return reinterpret_cast<NSUInteger> (self); }
+- (BOOL)isEqual:(id)other
+{
+    return other == self;
+}
+- (NSUInteger)hash
+{
+    return reinterpret_cast<NSUInteger> (self);
+}
 
-- (BOOL) isKindOfClass: (Class) aClass
+- (BOOL)isKindOfClass:(Class)aClass
 {
     for (Class c = object_getClass (self); c != Nil; c = class_getSuperclass (c))
         if (c == aClass)
@@ -100,7 +115,7 @@ void releaseObjects (id* objects, NSUInteger count)
 @end
 
 @implementation NSAutoreleasePool
-- (id) init
+- (id)init
 {
     if ((self = [super init]) != nil)
     {
@@ -111,9 +126,12 @@ void releaseObjects (id* objects, NSUInteger count)
     return self;
 }
 
-- (void) addObject: (id) object { static_cast<std::vector<id>*> (pending)->push_back (object); }
+- (void)addObject:(id)object
+{
+    static_cast<std::vector<id>*> (pending)->push_back (object);
+}
 
-- (void) drain
+- (void)drain
 {
     if (innermostPool != self)
         state::misuse ("a pool drained while an inner pool is still open");
@@ -136,8 +154,11 @@ void releaseObjects (id* objects, NSUInteger count)
     [super release];
 }
 
-- (oneway void) release { [self drain]; }
-- (id) retain
+- (oneway void)release
+{
+    [self drain];
+}
+- (id)retain
 {
     state::misuse ("a pool cannot be retained");
     return self;
@@ -145,9 +166,12 @@ void releaseObjects (id* objects, NSUInteger count)
 @end
 
 @implementation NSString
-+ (id) stringWithUTF8String: (const char*) text { return [[[self alloc] initWithUTF8String: text] autorelease]; }
++ (id)stringWithUTF8String:(const char*)text
+{
+    return [[[self alloc] initWithUTF8String:text] autorelease];
+}
 
-- (id) initWithUTF8String: (const char*) text
+- (id)initWithUTF8String:(const char*)text
 {
     if (text == nullptr)
     {
@@ -164,26 +188,32 @@ void releaseObjects (id* objects, NSUInteger count)
     return self;
 }
 
-- (void) dealloc
+- (void)dealloc
 {
     std::free (characters);
     [super dealloc];
 }
 
-- (const char*) UTF8String { return characters; }
-- (NSUInteger) length { return length; }
+- (const char*)UTF8String
+{
+    return characters;
+}
+- (NSUInteger)length
+{
+    return length;
+}
 
-- (BOOL) isEqualToString: (NSString*) other
+- (BOOL)isEqualToString:(NSString*)other
 {
     return other != nil && other->length == length && std::memcmp (other->characters, characters, length) == 0;
 }
 
-- (BOOL) isEqual: (id) other
+- (BOOL)isEqual:(id)other
 {
-    return [other isKindOfClass: [NSString class]] && [self isEqualToString: other];
+    return [other isKindOfClass:[NSString class]] && [self isEqualToString:other];
 }
 
-- (NSUInteger) hash
+- (NSUInteger)hash
 {
     NSUInteger h = 5381;
     for (NSUInteger i = 0; i < length; ++i)
@@ -193,32 +223,41 @@ void releaseObjects (id* objects, NSUInteger count)
 @end
 
 @implementation NSNumber
-+ (NSNumber*) numberWithUnsignedInt: (unsigned int) value { return [[[self alloc] initWithUnsignedInt: value] autorelease]; }
++ (NSNumber*)numberWithUnsignedInt:(unsigned int)value
+{
+    return [[[self alloc] initWithUnsignedInt:value] autorelease];
+}
 
-- (id) initWithUnsignedInt: (unsigned int) value
+- (id)initWithUnsignedInt:(unsigned int)value
 {
     if ((self = [super init]) != nil)
         number = value;
     return self;
 }
 
-- (unsigned int) unsignedIntValue { return static_cast<unsigned int> (number); }
-
-- (BOOL) isEqual: (id) other
+- (unsigned int)unsignedIntValue
 {
-    return [other isKindOfClass: [NSNumber class]] && static_cast<NSNumber*> (other)->number == number;
+    return static_cast<unsigned int> (number);
 }
 
-- (NSUInteger) hash { return static_cast<NSUInteger> (number); }
+- (BOOL)isEqual:(id)other
+{
+    return [other isKindOfClass:[NSNumber class]] && static_cast<NSNumber*> (other)->number == number;
+}
+
+- (NSUInteger)hash
+{
+    return static_cast<NSUInteger> (number);
+}
 @end
 
 @implementation NSArray
-+ (id) arrayWithObjects: (const id*) objects count: (NSUInteger) n
++ (id)arrayWithObjects:(const id*)objects count:(NSUInteger)n
 {
-    return [[[self alloc] initWithObjects: objects count: n] autorelease];
+    return [[[self alloc] initWithObjects:objects count:n] autorelease];
 }
 
-- (id) initWithObjects: (const id*) objects count: (NSUInteger) n
+- (id)initWithObjects:(const id*)objects count:(NSUInteger)n
 {
     if ((self = [super init]) != nil)
     {
@@ -228,15 +267,18 @@ void releaseObjects (id* objects, NSUInteger count)
     return self;
 }
 
-- (void) dealloc
+- (void)dealloc
 {
     releaseObjects (items, count);
     [super dealloc];
 }
 
-- (NSUInteger) count { return count; }
+- (NSUInteger)count
+{
+    return count;
+}
 
-- (id) objectAtIndex: (NSUInteger) index
+- (id)objectAtIndex:(NSUInteger)index
 {
     if (index >= count)
     {
@@ -248,12 +290,12 @@ void releaseObjects (id* objects, NSUInteger count)
 @end
 
 @implementation NSDictionary
-+ (id) dictionaryWithObject: (id) object forKey: (id) key
++ (id)dictionaryWithObject:(id)object forKey:(id)key
 {
-    return [[[self alloc] initWithObjects: &object forKeys: &key count: 1] autorelease];
+    return [[[self alloc] initWithObjects:&object forKeys:&key count:1] autorelease];
 }
 
-- (id) initWithObjects: (const id*) objects forKeys: (const id*) someKeys count: (NSUInteger) n
+- (id)initWithObjects:(const id*)objects forKeys:(const id*)someKeys count:(NSUInteger)n
 {
     if ((self = [super init]) != nil)
     {
@@ -264,19 +306,22 @@ void releaseObjects (id* objects, NSUInteger count)
     return self;
 }
 
-- (void) dealloc
+- (void)dealloc
 {
     releaseObjects (keys, count);
     releaseObjects (values, count);
     [super dealloc];
 }
 
-- (NSUInteger) count { return count; }
+- (NSUInteger)count
+{
+    return count;
+}
 
-- (id) objectForKey: (id) key
+- (id)objectForKey:(id)key
 {
     for (NSUInteger i = 0; i < count; ++i)
-        if ([keys[i] isEqual: key])
+        if ([keys[i] isEqual:key])
             return values[i];
 
     return nil;
@@ -284,7 +329,7 @@ void releaseObjects (id* objects, NSUInteger count)
 @end
 
 @implementation NSError
-+ (id) errorWithDomain: (NSString*) errorDomain code: (NSInteger) errorCode userInfo: (NSDictionary*) userInfo
++ (id)errorWithDomain:(NSString*)errorDomain code:(NSInteger)errorCode userInfo:(NSDictionary*)userInfo
 {
     (void) userInfo; // nothing here reads it
     NSError* made = [[self alloc] init];
@@ -293,18 +338,24 @@ void releaseObjects (id* objects, NSUInteger count)
     return [made autorelease];
 }
 
-- (void) dealloc
+- (void)dealloc
 {
     [domain release];
     [super dealloc];
 }
 
-- (NSString*) domain { return domain; }
-- (NSInteger) code { return code; }
+- (NSString*)domain
+{
+    return domain;
+}
+- (NSInteger)code
+{
+    return code;
+}
 @end
 
 @implementation NSURL
-+ (NSURL*) fileURLWithPath: (NSString*) filePath
++ (NSURL*)fileURLWithPath:(NSString*)filePath
 {
     if (filePath == nil || [filePath length] == 0 || [filePath UTF8String][0] != '/')
     {
@@ -317,12 +368,18 @@ void releaseObjects (id* objects, NSUInteger count)
     return [made autorelease];
 }
 
-- (void) dealloc
+- (void)dealloc
 {
     [path release];
     [super dealloc];
 }
 
-- (BOOL) isFileURL { return YES; }
-- (NSString*) path { return path; }
+- (BOOL)isFileURL
+{
+    return YES;
+}
+- (NSString*)path
+{
+    return path;
+}
 @end

@@ -31,8 +31,14 @@ std::atomic<int> started { 0 };
 std::atomic<int> misuseCount { 0 };
 } // namespace
 
-void setRowPadding (int bytes) noexcept { padding = bytes > 0 ? bytes : 0; }
-void setNominalFrameRateWithheld (bool withheld) noexcept { nominalWithheld = withheld; }
+void setRowPadding (int bytes) noexcept
+{
+    padding = bytes > 0 ? bytes : 0;
+}
+void setNominalFrameRateWithheld (bool withheld) noexcept
+{
+    nominalWithheld = withheld;
+}
 
 void setMinFrameDuration (std::int64_t value, std::int32_t timescale, bool valid) noexcept
 {
@@ -40,10 +46,22 @@ void setMinFrameDuration (std::int64_t value, std::int32_t timescale, bool valid
     durationOverridden = true;
 }
 
-void useStreamMinFrameDuration() noexcept { durationOverridden = false; }
-void setClipEndsAfter (int samples) noexcept { endsAfter = samples; }
-void setStartReadingRefused (bool refused) noexcept { startRefused = refused; }
-void setOutputsRefused (bool refused) noexcept { outputsRefused = refused; }
+void useStreamMinFrameDuration() noexcept
+{
+    durationOverridden = false;
+}
+void setClipEndsAfter (int samples) noexcept
+{
+    endsAfter = samples;
+}
+void setStartReadingRefused (bool refused) noexcept
+{
+    startRefused = refused;
+}
+void setOutputsRefused (bool refused) noexcept
+{
+    outputsRefused = refused;
+}
 
 void resetSettings() noexcept
 {
@@ -55,13 +73,34 @@ void resetSettings() noexcept
     setOutputsRefused (false);
 }
 
-int liveObjects() noexcept { return objects; }
-std::int64_t objectsMade() noexcept { return made; }
-std::int64_t retainCount() noexcept { return retains; }
-std::int64_t releaseCount() noexcept { return releases; }
-int heldLocks() noexcept { return locks; }
-int readersStarted() noexcept { return started; }
-int misuses() noexcept { return misuseCount; }
+int liveObjects() noexcept
+{
+    return objects;
+}
+std::int64_t objectsMade() noexcept
+{
+    return made;
+}
+std::int64_t retainCount() noexcept
+{
+    return retains;
+}
+std::int64_t releaseCount() noexcept
+{
+    return releases;
+}
+int heldLocks() noexcept
+{
+    return locks;
+}
+int readersStarted() noexcept
+{
+    return started;
+}
+int misuses() noexcept
+{
+    return misuseCount;
+}
 
 namespace state
 {
@@ -70,17 +109,35 @@ void objectCreated() noexcept
     ++objects;
     ++made;
 }
-void objectDestroyed() noexcept { --objects; }
+void objectDestroyed() noexcept
+{
+    --objects;
+}
 void objectMadeConstant() noexcept
 {
     --objects;
     --made;
 }
-void retained() noexcept { ++retains; }
-void released() noexcept { ++releases; }
-void lockTaken() noexcept { ++locks; }
-void lockReleased() noexcept { --locks; }
-void readerStarted() noexcept { ++started; }
+void retained() noexcept
+{
+    ++retains;
+}
+void released() noexcept
+{
+    ++releases;
+}
+void lockTaken() noexcept
+{
+    ++locks;
+}
+void lockReleased() noexcept
+{
+    --locks;
+}
+void readerStarted() noexcept
+{
+    ++started;
+}
 
 void misuse (const char* what) noexcept
 {
@@ -88,8 +145,14 @@ void misuse (const char* what) noexcept
     std::fprintf (stderr, "AVFoundation layer: %s\n", what);
 }
 
-int rowPadding() noexcept { return padding; }
-bool isNominalFrameRateWithheld() noexcept { return nominalWithheld; }
+int rowPadding() noexcept
+{
+    return padding;
+}
+bool isNominalFrameRateWithheld() noexcept
+{
+    return nominalWithheld;
+}
 
 bool minFrameDurationOverride (std::int64_t& value, std::int32_t& timescale, bool& valid) noexcept
 {
@@ -102,8 +165,17 @@ bool minFrameDurationOverride (std::int64_t& value, std::int32_t& timescale, boo
     return true;
 }
 
-int clipEndsAfter() noexcept { return endsAfter; }
-bool isStartReadingRefused() noexcept { return startRefused; }
-bool areOutputsRefused() noexcept { return outputsRefused; }
+int clipEndsAfter() noexcept
+{
+    return endsAfter;
+}
+bool isStartReadingRefused() noexcept
+{
+    return startRefused;
+}
+bool areOutputsRefused() noexcept
+{
+    return outputsRefused;
+}
 } // namespace state
 } // namespace AVFoundationLayer

@@ -26,7 +26,10 @@ MainQueue& mainQueue()
 }
 } // namespace
 
-dispatch_queue_t dispatch_get_main_queue() { return reinterpret_cast<dispatch_queue_t> (&mainQueue()); }
+dispatch_queue_t dispatch_get_main_queue()
+{
+    return reinterpret_cast<dispatch_queue_t> (&mainQueue());
+}
 
 void dispatch_async_f (dispatch_queue_t queue, void* context, dispatch_function_t work)
 {

@@ -12,7 +12,7 @@ KorvaLayerPixelBuffer* pixelBufferOf (CVPixelBufferRef buffer)
 {
     id object = reinterpret_cast<id> (buffer);
 
-    if (object == nil || ! [object isKindOfClass: [KorvaLayerPixelBuffer class]])
+    if (object == nil || ! [object isKindOfClass:[KorvaLayerPixelBuffer class]])
     {
         state::misuse ("not a pixel buffer");
         return nil;
@@ -23,7 +23,7 @@ KorvaLayerPixelBuffer* pixelBufferOf (CVPixelBufferRef buffer)
 } // namespace
 
 @implementation KorvaLayerPixelBuffer
-- (id) initWithRows: (const std::uint8_t*) rows width: (std::size_t) w height: (std::size_t) h padding: (std::size_t) padding
+- (id)initWithRows:(const std::uint8_t*)rows width:(std::size_t)w height:(std::size_t)h padding:(std::size_t)padding
 {
     if ((self = [super init]) != nil)
     {
@@ -48,7 +48,7 @@ KorvaLayerPixelBuffer* pixelBufferOf (CVPixelBufferRef buffer)
     return self;
 }
 
-- (void) dealloc
+- (void)dealloc
 {
     if (locks != 0)
         state::misuse ("a pixel buffer freed while locked");
@@ -59,20 +59,23 @@ KorvaLayerPixelBuffer* pixelBufferOf (CVPixelBufferRef buffer)
 @end
 
 @implementation KorvaLayerSampleBuffer
-- (id) initWithPicture: (KorvaLayerPixelBuffer*) pixels
+- (id)initWithPicture:(KorvaLayerPixelBuffer*)pixels
 {
     if ((self = [super init]) != nil)
         picture = pixels;
     return self;
 }
 
-- (void) dealloc
+- (void)dealloc
 {
     [picture release];
     [super dealloc];
 }
 
-- (KorvaLayerPixelBuffer*) picture { return picture; }
+- (KorvaLayerPixelBuffer*)picture
+{
+    return picture;
+}
 @end
 
 void CFRelease (CFTypeRef object)
@@ -102,7 +105,7 @@ CVImageBufferRef CMSampleBufferGetImageBuffer (CMSampleBufferRef sample)
 {
     id object = reinterpret_cast<id> (sample);
 
-    if (object == nil || ! [object isKindOfClass: [KorvaLayerSampleBuffer class]])
+    if (object == nil || ! [object isKindOfClass:[KorvaLayerSampleBuffer class]])
     {
         state::misuse ("not a sample buffer");
         return nullptr;

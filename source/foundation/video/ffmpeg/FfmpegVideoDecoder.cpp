@@ -68,7 +68,10 @@ bool Decoder::open (const char* utf8Path)
     return true;
 }
 
-unsigned int Decoder::getStreamCount() const noexcept { return format != nullptr ? format->nb_streams : 0; }
+unsigned int Decoder::getStreamCount() const noexcept
+{
+    return format != nullptr ? format->nb_streams : 0;
+}
 
 std::int32_t Decoder::getFrameRateNumerator() const noexcept
 {

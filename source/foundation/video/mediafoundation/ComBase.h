@@ -22,10 +22,10 @@ using VARTYPE = std::uint16_t;
 using LPCWSTR = const wchar_t*;
 
 #ifndef TRUE
- #define TRUE 1
+#define TRUE 1
 #endif
 #ifndef FALSE
- #define FALSE 0
+#define FALSE 0
 #endif
 
 #define SUCCEEDED(hr) (static_cast<HRESULT> (hr) >= 0)
@@ -53,8 +53,14 @@ using IID = GUID;
 using REFGUID = const GUID&;
 using REFIID = const IID&;
 
-inline bool operator== (REFGUID a, REFGUID b) noexcept { return std::memcmp (&a, &b, sizeof (GUID)) == 0; }
-inline bool operator!= (REFGUID a, REFGUID b) noexcept { return ! (a == b); }
+inline bool operator== (REFGUID a, REFGUID b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (GUID)) == 0;
+}
+inline bool operator!= (REFGUID a, REFGUID b) noexcept
+{
+    return ! (a == b);
+}
 
 inline constexpr GUID GUID_NULL {};
 
@@ -83,11 +89,14 @@ REFIID interfaceIdOf (Interface**) noexcept
 }
 } // namespace MediaFoundationLayer
 
-#define IID_PPV_ARGS(pointerToInterfacePointer) \
+#define IID_PPV_ARGS(pointerToInterfacePointer)                                                                                  \
     ::MediaFoundationLayer::interfaceIdOf (pointerToInterfacePointer), reinterpret_cast<void**> (pointerToInterfacePointer)
 
 // Apartments are counted per thread; every successful CoInitializeEx needs one CoUninitialize.
-enum : DWORD { COINIT_MULTITHREADED = 0x0 };
+enum : DWORD
+{
+    COINIT_MULTITHREADED = 0x0
+};
 
 HRESULT CoInitializeEx (void* reserved, DWORD concurrencyModel);
 void CoUninitialize();
@@ -102,7 +111,11 @@ union LARGE_INTEGER
     LONGLONG QuadPart;
 };
 
-enum : VARTYPE { VT_EMPTY = 0, VT_I8 = 20 };
+enum : VARTYPE
+{
+    VT_EMPTY = 0,
+    VT_I8 = 20
+};
 
 struct PROPVARIANT
 {
@@ -118,5 +131,8 @@ struct PROPVARIANT
 
 using REFPROPVARIANT = const PROPVARIANT&;
 
-inline void PropVariantInit (PROPVARIANT* variant) noexcept { std::memset (variant, 0, sizeof (PROPVARIANT)); }
+inline void PropVariantInit (PROPVARIANT* variant) noexcept
+{
+    std::memset (variant, 0, sizeof (PROPVARIANT));
+}
 HRESULT PropVariantClear (PROPVARIANT* variant);

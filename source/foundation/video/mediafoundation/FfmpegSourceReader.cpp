@@ -19,7 +19,10 @@ constexpr std::int32_t hundredNanoseconds = 10000000;
 // Row padding of pictures with 2D access, so that a reader must honour the pitch.
 constexpr int pictureRowPadding = 32;
 
-bool hasDefaultStride (FrameLayout layout) noexcept { return layout != FrameLayout::contiguousWithoutStride; }
+bool hasDefaultStride (FrameLayout layout) noexcept
+{
+    return layout != FrameLayout::contiguousWithoutStride;
+}
 
 bool isBottomUp (FrameLayout layout) noexcept
 {
@@ -38,8 +41,8 @@ UINT64 packPair (std::uint32_t upper, std::uint32_t lower) noexcept
 
 /** Copies top-down BGRA rows into memory laid out with the given row distance; the fourth byte
     of each pixel is left 0, as the format leaves it undefined. */
-void storeRows (const std::uint8_t* source, int width, int height, std::uint8_t* destination,
-                std::ptrdiff_t destinationPitch, bool bottomUp)
+void storeRows (const std::uint8_t* source, int width, int height, std::uint8_t* destination, std::ptrdiff_t destinationPitch,
+                bool bottomUp)
 {
     const auto rowBytes = static_cast<std::size_t> (width) * 4;
 
@@ -75,9 +78,9 @@ IMFSample* wrapInSample (Buffer* buffer) noexcept
 } // namespace
 
 FfmpegSourceReader::FfmpegSourceReader (bool videoProcessing) noexcept
-    : videoProcessingEnabled (videoProcessing), layout (getFrameLayout())
-{
-}
+    : videoProcessingEnabled (videoProcessing),
+      layout (getFrameLayout())
+{}
 
 FfmpegSourceReader::~FfmpegSourceReader() = default;
 

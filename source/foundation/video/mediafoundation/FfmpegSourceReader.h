@@ -25,8 +25,8 @@ public:
     HRESULT GetCurrentMediaType (DWORD streamIndex, IMFMediaType** mediaType) override;
     HRESULT SetCurrentMediaType (DWORD streamIndex, DWORD* reserved, IMFMediaType* mediaType) override;
     HRESULT SetCurrentPosition (REFGUID timeFormat, REFPROPVARIANT position) override;
-    HRESULT ReadSample (DWORD streamIndex, DWORD controlFlags, DWORD* actualStreamIndex,
-                        DWORD* streamFlags, LONGLONG* timestamp, IMFSample** sample) override;
+    HRESULT ReadSample (DWORD streamIndex, DWORD controlFlags, DWORD* actualStreamIndex, DWORD* streamFlags, LONGLONG* timestamp,
+                        IMFSample** sample) override;
 
 private:
     explicit FfmpegSourceReader (bool videoProcessing) noexcept;

@@ -46,13 +46,19 @@ HRESULT ContiguousBuffer::Lock (BYTE** start, DWORD* maxLength, DWORD* currentLe
     return result;
 }
 
-HRESULT ContiguousBuffer::Unlock() { return takeBack (locks); }
+HRESULT ContiguousBuffer::Unlock()
+{
+    return takeBack (locks);
+}
 
 PictureBuffer::PictureBuffer (std::vector<BYTE> memory, int pictureWidth, int pictureHeight, LONG rowPitch,
                               std::size_t topRow) noexcept
-    : bytes (std::move (memory)), width (pictureWidth), height (pictureHeight), pitch (rowPitch), topRowOffset (topRow)
-{
-}
+    : bytes (std::move (memory)),
+      width (pictureWidth),
+      height (pictureHeight),
+      pitch (rowPitch),
+      topRowOffset (topRow)
+{}
 
 std::vector<BYTE> PictureBuffer::packedCopy() const
 {
@@ -62,7 +68,8 @@ std::vector<BYTE> PictureBuffer::packedCopy() const
     for (int row = 0; row < height; ++row)
     {
         const int rowInMemory = pitch >= 0 ? row : height - 1 - row;
-        const auto* source = bytes.data() + static_cast<std::ptrdiff_t> (topRowOffset) + static_cast<std::ptrdiff_t> (row) * pitch;
+        const auto* source =
+            bytes.data() + static_cast<std::ptrdiff_t> (topRowOffset) + static_cast<std::ptrdiff_t> (row) * pitch;
         std::memcpy (copy.data() + static_cast<std::size_t> (rowInMemory) * rowBytes, source, rowBytes);
     }
 
@@ -82,7 +89,10 @@ HRESULT PictureBuffer::Lock (BYTE** start, DWORD* maxLength, DWORD* currentLengt
     return result;
 }
 
-HRESULT PictureBuffer::Unlock() { return takeBack (locks); }
+HRESULT PictureBuffer::Unlock()
+{
+    return takeBack (locks);
+}
 
 HRESULT PictureBuffer::Lock2D (BYTE** scanline0, LONG* rowPitch)
 {
@@ -99,7 +109,10 @@ HRESULT PictureBuffer::Lock2D (BYTE** scanline0, LONG* rowPitch)
     return S_OK;
 }
 
-HRESULT PictureBuffer::Unlock2D() { return takeBack (locks2D); }
+HRESULT PictureBuffer::Unlock2D()
+{
+    return takeBack (locks2D);
+}
 } // namespace MediaFoundationLayer
 
 #endif

@@ -19,27 +19,81 @@ thread_local int apartmentInitialisations = 0;
 thread_local bool inOtherApartment = false;
 } // namespace
 
-void setFrameLayout (FrameLayout layout) noexcept { frameLayout = layout; }
-FrameLayout getFrameLayout() noexcept { return frameLayout; }
-void setFrameRateWithheld (bool withheld) noexcept { frameRateWithheld = withheld; }
-void setStartupRefused (bool refused) noexcept { startupRefused = refused; }
-void setThreadInOtherApartment (bool otherApartment) noexcept { inOtherApartment = otherApartment; }
-int liveObjects() noexcept { return objects; }
-int heldLocks() noexcept { return locks; }
-int startupBalance() noexcept { return startups; }
-int apartmentBalanceOfThisThread() noexcept { return apartmentInitialisations; }
+void setFrameLayout (FrameLayout layout) noexcept
+{
+    frameLayout = layout;
+}
+FrameLayout getFrameLayout() noexcept
+{
+    return frameLayout;
+}
+void setFrameRateWithheld (bool withheld) noexcept
+{
+    frameRateWithheld = withheld;
+}
+void setStartupRefused (bool refused) noexcept
+{
+    startupRefused = refused;
+}
+void setThreadInOtherApartment (bool otherApartment) noexcept
+{
+    inOtherApartment = otherApartment;
+}
+int liveObjects() noexcept
+{
+    return objects;
+}
+int heldLocks() noexcept
+{
+    return locks;
+}
+int startupBalance() noexcept
+{
+    return startups;
+}
+int apartmentBalanceOfThisThread() noexcept
+{
+    return apartmentInitialisations;
+}
 
 namespace state
 {
-void objectCreated() noexcept { ++objects; }
-void objectDestroyed() noexcept { --objects; }
-void lockTaken() noexcept { ++locks; }
-void lockReleased() noexcept { --locks; }
-bool isFrameRateWithheld() noexcept { return frameRateWithheld; }
-bool isStartupRefused() noexcept { return startupRefused; }
-bool isThreadInOtherApartment() noexcept { return inOtherApartment; }
-int changeStartupBalance (int delta) noexcept { return startups += delta; }
-int changeApartmentBalance (int delta) noexcept { return apartmentInitialisations += delta; }
+void objectCreated() noexcept
+{
+    ++objects;
+}
+void objectDestroyed() noexcept
+{
+    --objects;
+}
+void lockTaken() noexcept
+{
+    ++locks;
+}
+void lockReleased() noexcept
+{
+    --locks;
+}
+bool isFrameRateWithheld() noexcept
+{
+    return frameRateWithheld;
+}
+bool isStartupRefused() noexcept
+{
+    return startupRefused;
+}
+bool isThreadInOtherApartment() noexcept
+{
+    return inOtherApartment;
+}
+int changeStartupBalance (int delta) noexcept
+{
+    return startups += delta;
+}
+int changeApartmentBalance (int delta) noexcept
+{
+    return apartmentInitialisations += delta;
+}
 } // namespace state
 } // namespace MediaFoundationLayer
 

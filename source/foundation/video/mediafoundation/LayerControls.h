@@ -8,11 +8,11 @@ namespace MediaFoundationLayer
 {
 enum class FrameLayout
 {
-    topDownPicture,          ///< buffers with 2D access, rows top to bottom, padded
-    bottomUpPicture,         ///< buffers with 2D access, stored bottom-up: negative pitch and stride
-    topDownContiguous,       ///< buffers without 2D access, positive default stride
-    bottomUpContiguous,      ///< buffers without 2D access, negative default stride
-    contiguousWithoutStride  ///< buffers without 2D access, no default stride in the media type
+    topDownPicture, ///< buffers with 2D access, rows top to bottom, padded
+    bottomUpPicture, ///< buffers with 2D access, stored bottom-up: negative pitch and stride
+    topDownContiguous, ///< buffers without 2D access, positive default stride
+    bottomUpContiguous, ///< buffers without 2D access, negative default stride
+    contiguousWithoutStride ///< buffers without 2D access, no default stride in the media type
 };
 
 /** Applies to source readers from their next sample on; a change is reported to them as a

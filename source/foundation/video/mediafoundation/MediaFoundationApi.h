@@ -41,7 +41,9 @@ enum MF_SOURCE_READER_FLAG : DWORD
 };
 
 /** Source reader creation: UINT32, TRUE lets the reader convert decoded pictures to RGB32. */
-inline constexpr GUID MF_SOURCE_READER_ENABLE_VIDEO_PROCESSING { 0xb481cedb, 0x5a1e, 0x434b, { 0xad, 0xbb, 0x38, 0x5e, 0x25, 0x2c, 0x42, 0x17 } };
+inline constexpr GUID MF_SOURCE_READER_ENABLE_VIDEO_PROCESSING {
+    0xb481cedb, 0x5a1e, 0x434b, { 0xad, 0xbb, 0x38, 0x5e, 0x25, 0x2c, 0x42, 0x17 }
+};
 
 // Media type attributes.
 /** GUID: the major type. */

@@ -68,6 +68,6 @@ struct IMFSourceReader : IUnknown
 
     /** Synchronous: decodes the next sample of the stream. At the end of the stream it succeeds
         with MF_SOURCE_READERF_ENDOFSTREAM in the flags and no sample. */
-    virtual HRESULT ReadSample (DWORD streamIndex, DWORD controlFlags, DWORD* actualStreamIndex,
-                                DWORD* streamFlags, LONGLONG* timestamp, IMFSample** sample) = 0;
+    virtual HRESULT ReadSample (DWORD streamIndex, DWORD controlFlags, DWORD* actualStreamIndex, DWORD* streamFlags,
+                                LONGLONG* timestamp, IMFSample** sample) = 0;
 };

@@ -6,10 +6,22 @@ namespace korva::test::readerLayer
 {
 namespace layer = AVFoundationLayer;
 
-const char* partName() { return "AVFoundation"; }
-void resetSettings() { layer::resetSettings(); }
-int liveObjects() { return layer::liveObjects(); }
-int heldLocks() { return layer::heldLocks(); }
+const char* partName()
+{
+    return "AVFoundation";
+}
+void resetSettings()
+{
+    layer::resetSettings();
+}
+int liveObjects()
+{
+    return layer::liveObjects();
+}
+int heldLocks()
+{
+    return layer::heldLocks();
+}
 
 void withholdFrameRate()
 {

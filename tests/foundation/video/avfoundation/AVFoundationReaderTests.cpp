@@ -57,11 +57,13 @@ struct FrameRateCase
     double expected;
 };
 
-void PrintTo (const FrameRateCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo (const FrameRateCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class AVFoundationFrameRates : public AVFoundationReaderTest, public ::testing::WithParamInterface<FrameRateCase>
-{
-};
+{};
 
 TEST_P (AVFoundationFrameRates, ComeFromTheNominalRateElseTheShortestFrame)
 {
@@ -105,8 +107,7 @@ TEST_F (AVFoundationReaderTest, ShortestFrameOf1001Over30000GivesTheNtscRate)
 }
 
 class AVFoundationRowPadding : public AVFoundationReaderTest, public ::testing::WithParamInterface<int>
-{
-};
+{};
 
 TEST_P (AVFoundationRowPadding, PicturesAreCopiedTopToBottomOpaqueAndWithoutThePadding)
 {
@@ -151,11 +152,13 @@ struct RestartRefusal
     void (*refuse) (bool refused);
 };
 
-void PrintTo (const RestartRefusal& row, std::ostream* out) { *out << row.name; }
+void PrintTo (const RestartRefusal& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class AVFoundationFailedRestart : public AVFoundationReaderTest, public ::testing::WithParamInterface<RestartRefusal>
-{
-};
+{};
 
 TEST_P (AVFoundationFailedRestart, AtTheEndIsTriedAgainOnTheNextRead)
 {

@@ -12,7 +12,10 @@ namespace
 {
 namespace layer = AVFoundationLayer;
 
-void countRun (void* context) { ++*static_cast<int*> (context); }
+void countRun (void* context)
+{
+    ++*static_cast<int*> (context);
+}
 
 TEST (NativeMacMenuItemTarget, MenuItemsOfAnyTagQueueNothing)
 {
@@ -29,8 +32,8 @@ TEST (NativeMacMenuItemTarget, MenuItemsOfAnyTagQueueNothing)
     for (const NSInteger tag : { NSInteger { 0 }, NSInteger { 1 }, NSInteger { 42 }, NSInteger { -1 } })
     {
         NSMenuItem* item = [[NSMenuItem alloc] init];
-        [item setTag: tag];
-        [target menuItemSelected: item];
+        [item setTag:tag];
+        [target menuItemSelected:item];
         [item release];
         EXPECT_EQ (layer::pendingMainQueueWork(), 0) << "tag " << tag;
     }

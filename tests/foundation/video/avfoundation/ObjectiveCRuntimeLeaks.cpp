@@ -5,4 +5,7 @@
 
 extern "C" __attribute__ ((visibility ("default"))) const char* __lsan_default_suppressions();
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:objc_malloc\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:objc_malloc\n";
+}

@@ -6,7 +6,10 @@ namespace korva::test::readerLayer
 {
 namespace layer = MediaFoundationLayer;
 
-const char* partName() { return "MediaFoundation"; }
+const char* partName()
+{
+    return "MediaFoundation";
+}
 
 void resetSettings()
 {
@@ -16,9 +19,18 @@ void resetSettings()
     layer::setThreadInOtherApartment (false);
 }
 
-int liveObjects() { return layer::liveObjects(); }
-int heldLocks() { return layer::heldLocks(); }
-void withholdFrameRate() { layer::setFrameRateWithheld (true); }
+int liveObjects()
+{
+    return layer::liveObjects();
+}
+int heldLocks()
+{
+    return layer::heldLocks();
+}
+void withholdFrameRate()
+{
+    layer::setFrameRateWithheld (true);
+}
 
 // The media type holds the rate as a fraction, which the reader divides in double precision.
 double reportedFrameRate (int numerator, int denominator)

@@ -49,14 +49,16 @@ const char* layoutName (layer::FrameLayout layout)
 
 namespace MediaFoundationLayer
 {
-void PrintTo (FrameLayout layout, std::ostream* out) { *out << layoutName (layout); }
+void PrintTo (FrameLayout layout, std::ostream* out)
+{
+    *out << layoutName (layout);
+}
 } // namespace MediaFoundationLayer
 
 namespace
 {
 class MediaFoundationReaderLayouts : public MediaFoundationReaderTest, public ::testing::WithParamInterface<layer::FrameLayout>
-{
-};
+{};
 
 TEST_P (MediaFoundationReaderLayouts, DecodedFramesShowTheEncodedPicturesUpright)
 {

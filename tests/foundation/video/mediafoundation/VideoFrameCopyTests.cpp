@@ -29,14 +29,18 @@ struct Position
 
 Position decodePosition (juce::PixelARGB pixel)
 {
-    return { pixel.getBlue() | ((pixel.getRed() >> 4) << 8), pixel.getGreen() | ((pixel.getRed() & 0x0f) << 8), pixel.getAlpha() };
+    return { pixel.getBlue() | ((pixel.getRed() >> 4) << 8), pixel.getGreen() | ((pixel.getRed() & 0x0f) << 8),
+             pixel.getAlpha() };
 }
 
 /** A source picture of width x height with the given row padding, stored top-down or bottom-up. */
 struct SourcePicture
 {
     SourcePicture (int w, int h, int paddingBytes, bool storedBottomUp)
-        : width (w), height (h), rowBytes (w * 4 + paddingBytes), bottomUp (storedBottomUp),
+        : width (w),
+          height (h),
+          rowBytes (w * 4 + paddingBytes),
+          bottomUp (storedBottomUp),
           memory (static_cast<size_t> (rowBytes) * static_cast<size_t> (h), 0xee)
     {
         for (int y = 0; y < height; ++y)
@@ -77,11 +81,13 @@ struct ScaleCase
     std::function<int (int)> column, row;
 };
 
-void PrintTo (const ScaleCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo (const ScaleCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class FrameCopyScaling : public ::testing::TestWithParam<ScaleCase>
-{
-};
+{};
 
 TEST_P (FrameCopyScaling, EveryPixelComesFromItsNearestSourcePixelWithOpaqueAlpha)
 {
@@ -93,8 +99,8 @@ TEST_P (FrameCopyScaling, EveryPixelComesFromItsNearestSourcePixelWithOpaqueAlph
 
     forEachCopiedPixel (image, [&] (int x, int y, Position from) {
         const bool ok = from.x == c.column (x) && from.y == c.row (y) && from.alpha == 255;
-        EXPECT_TRUE (ok) << "destination (" << x << ", " << y << ") shows source (" << from.x << ", " << from.y
-                         << ") alpha " << from.alpha << ", expected (" << c.column (x) << ", " << c.row (y) << ") alpha 255";
+        EXPECT_TRUE (ok) << "destination (" << x << ", " << y << ") shows source (" << from.x << ", " << from.y << ") alpha "
+                         << from.alpha << ", expected (" << c.column (x) << ", " << c.row (y) << ") alpha 255";
         return ok;
     });
 }
