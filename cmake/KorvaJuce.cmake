@@ -168,8 +168,15 @@ set(KORVA_FRAMEWORK_HEADERS
 
 function(_korva_set_target_flags target)
     target_link_libraries(${target} PRIVATE korva_warnings)
+    # Executables are compiled as position independent as the libraries (-fPIC, not -fPIE), so
+    # that one precompiled header serves both.
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE" AND NOT MSVC)
+        target_compile_options(${target} PRIVATE -fPIC)
+    else()
+        set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    endif()
     set_target_properties(${target} PROPERTIES
-        POSITION_INDEPENDENT_CODE ON
         C_VISIBILITY_PRESET hidden
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)

@@ -41,8 +41,9 @@ stage "build the optimised tree"
 cmake --build build/release -j "$jobs"
 
 stage "configure the sanitizer tree"
+# The benchmarks run in the optimised tree only; here they would only be compiled once more.
 cmake -S . -B build/asan "${configure[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_SANITIZE=ON \
-    -DKORVA_JUCE_FROM=build/release
+    -DKORVA_JUCE_FROM=build/release -DKORVA_BUILD_BENCHMARKS=OFF
 stage "build the sanitizer tree"
 cmake --build build/asan -j "$jobs"
 
