@@ -132,7 +132,6 @@ else()
     _korva_framework_module_sources(_korva_juce_sources ${_korva_juce_modules})
     set_source_files_properties(${_korva_juce_sources} PROPERTIES HEADER_FILE_ONLY ON)
 
-    set(_korva_juce_checked ${CMAKE_BINARY_DIR}/korva-juce/shared.stamp)
     add_custom_target(korva_juce_shared
         COMMAND ${CMAKE_COMMAND} --build ${_korva_juce_tree} --target korva_juce
         COMMAND ${CMAKE_COMMAND} -DOWN=${KORVA_JUCE_SIGNATURE} -DSHARED=${KORVA_JUCE_EXPORTED_SIGNATURE}
@@ -152,66 +151,13 @@ endif()
 add_library(korva_warnings INTERFACE)
 target_link_libraries(korva_warnings INTERFACE juce::juce_recommended_warning_flags)
 
-# Every translation unit of ours parses the framework's headers, most of them the test framework's
-# too: that parse, not our code, was most of their compile time. Each build tree compiles them
-# once into a precompiled header (korva_pch_framework, korva_pch_tests in tests/) that our targets
-# reuse. GCC refuses a precompiled header compiled with other options or macro definitions that
-# matter to it and warns (-Winvalid-pch, an error with KORVA_WARNINGS_AS_ERRORS); switch it off to
-# check that every file includes what it uses.
-option(KORVA_PRECOMPILED_HEADERS "Reuse one precompiled header of the framework's headers in our targets" ON)
-
-set(KORVA_FRAMEWORK_HEADERS
-    <juce_audio_processors/juce_audio_processors.h>
-    <juce_audio_formats/juce_audio_formats.h>
-    <juce_dsp/juce_dsp.h>
-    <juce_gui_extra/juce_gui_extra.h>)
-
-function(_korva_set_target_flags target)
+function(korva_configure_target target)
     target_link_libraries(${target} PRIVATE korva_warnings)
-    # Executables are compiled as position independent as the libraries (-fPIC, not -fPIE), so
-    # that one precompiled header serves both.
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL "EXECUTABLE" AND NOT MSVC)
-        target_compile_options(${target} PRIVATE -fPIC)
-    else()
-        set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    endif()
     set_target_properties(${target} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
         C_VISIBILITY_PRESET hidden
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
-endfunction()
-
-# korva_add_precompiled_header(<name> HEADERS <headers...> LIBRARIES <libraries...>)
-# A target that only compiles the precompiled header of <headers...> with the flags that
-# korva_configure_target gives, for other targets to reuse (korva_configure_target PCH <name>).
-function(korva_add_precompiled_header name)
-    cmake_parse_arguments(ARG "" "" "HEADERS;LIBRARIES" ${ARGN})
-    set(source ${CMAKE_BINARY_DIR}/korva-pch/${name}.cpp)
-    file(GENERATE OUTPUT ${source} CONTENT "// Compiled only for the precompiled header of ${name}.\n")
-    add_library(${name} OBJECT ${source})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
-    target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
-    _korva_set_target_flags(${name})
-endfunction()
-
-if(KORVA_PRECOMPILED_HEADERS)
-    korva_add_precompiled_header(korva_pch_framework HEADERS ${KORVA_FRAMEWORK_HEADERS} LIBRARIES korva_juce)
-endif()
-
-# korva_configure_target(<target> [PCH <framework|tests|none>])
-# Our flags, and the precompiled header the target's C++ sources start from: the framework's
-# (the default), the framework's and the test framework's (tests), or none, for a target that
-# does not use the framework or compiles framework sources with settings of its own.
-function(korva_configure_target target)
-    cmake_parse_arguments(ARG "" "PCH" "" ${ARGN})
-    if(NOT ARG_PCH)
-        set(ARG_PCH framework)
-    endif()
-    _korva_set_target_flags(${target})
-    if(KORVA_PRECOMPILED_HEADERS AND NOT ARG_PCH STREQUAL "none")
-        target_precompile_headers(${target} REUSE_FROM korva_pch_${ARG_PCH})
-    endif()
 endfunction()
 
 # Debian's framework build uses the system image and compression libraries instead of its own

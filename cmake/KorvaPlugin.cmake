@@ -104,7 +104,7 @@ function(korva_add_vst3_plugin target)
         target_sources(${target} PRIVATE ${ARG_SOURCES})
     endif()
     target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} korva_juce)
-    korva_configure_target(${target} PCH none)
+    korva_configure_target(${target})
     set_property(TARGET ${target} PROPERTY KORVA_COMPILES_FRAMEWORK_SOURCES ON)
 
     set(bundle "$<TARGET_GENEX_EVAL:${target}_VST3,$<TARGET_PROPERTY:${target}_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
