@@ -183,16 +183,6 @@ void StraightforwardForm::process (ModulatedFilterUnit& u, juce::AudioBuffer<flo
     }
 }
 
-void StraightforwardForm::compressCopy (Vostrel::Compressor& compressor, const juce::AudioBuffer<float>& buffer, int numSamples,
-                                        juce::AudioBuffer<float>& copy) noexcept
-{
-    copy.copyFrom (0, 0, buffer, 0, 0, numSamples);
-    copy.copyFrom (1, 0, buffer, 1, 0, numSamples);
-    juce::dsp::AudioBlock<float> block (copy);
-    auto sub = block.getSubBlock (0, (size_t) numSamples);
-    compressor.processStageByStage (juce::dsp::ProcessContextReplacing<float> (sub));
-}
-
 //==============================================================================
 void StraightforwardForm::process (EggAlgorithm& egg, juce::AudioBuffer<float>& buffer) noexcept
 {
@@ -230,41 +220,6 @@ void StraightforwardForm::process (EggAlgorithm& egg, juce::AudioBuffer<float>& 
 }
 
 //==============================================================================
-void StraightforwardForm::process (ChickenAlgorithm::Band& band, juce::AudioBuffer<float>& buffer,
-                                   const Amounts& amounts) noexcept
-{
-    const int numSamples = buffer.getNumSamples();
-    if (numSamples == 0)
-        return;
-
-    juce::AudioBuffer<float> compressed (2, numSamples);
-    compressCopy (band.compressor, buffer, numSamples, compressed);
-
-    const auto* amount = amounts.getReadPointer (0);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float a = amount[i];
-        if (a != band.lastAmount)
-            band.updateSettings (a);
-
-        for (int c = 0; c < 2; ++c)
-        {
-            float& sample = buffer.getWritePointer (c)[i];
-            float x = sample;
-            const float w = compressed.getSample (c, i);
-            x = x - a * x + a * w;
-            x = (float) band.lowShelf.processSample ((double) x, c);
-            x = band.highShelf.processSample (x, c);
-            x = x - a * (x - ChickenAlgorithm::Band::shape (x));
-            x = (float) band.highPass.processSample ((double) x, c);
-            x = x - a * (x - ChickenAlgorithm::Band::clip (x));
-            sample = x * band.lastGain;
-        }
-
-        band.lastAmount = a;
-    }
-}
-
 void StraightforwardForm::process (ChickenAlgorithm& chicken, juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numSamples = buffer.getNumSamples();
@@ -294,9 +249,9 @@ void StraightforwardForm::process (ChickenAlgorithm& chicken, juce::AudioBuffer<
         right[i] = chicken.dynamicShelf.processSample (right[i], 1);
     }
 
-    process (chicken.bands[0], buffer, chicken.amountBuffer);
+    chicken.bands[0].processWhileGliding (buffer, chicken.amountBuffer);
     chicken.applyTrim (buffer, 0, ChickenAlgorithm::trim1Db, false);
-    process (chicken.bands[1], buffer, chicken.amountBuffer);
+    chicken.bands[1].processWhileGliding (buffer, chicken.amountBuffer);
     chicken.applyTrim (buffer, 1, ChickenAlgorithm::trim2Db, false);
 
     for (int i = 0; i < numSamples; ++i)
@@ -313,8 +268,8 @@ void StraightforwardForm::process (ChickenAlgorithm& chicken, juce::AudioBuffer<
         right[i] = (float) chicken.lowShelf.processSample ((double) right[i], 1);
     }
 
-    process (chicken.bands[2], buffer, chicken.amountBuffer);
-    process (chicken.bands[3], buffer, chicken.amountBuffer);
+    chicken.bands[2].processWhileGliding (buffer, chicken.amountBuffer);
+    chicken.bands[3].processWhileGliding (buffer, chicken.amountBuffer);
 
     chicken.applyTrim (buffer, 2, ChickenAlgorithm::trim3Db, false);
     for (int i = 0; i < numSamples; ++i)
@@ -491,57 +446,6 @@ void StraightforwardForm::process (MushroomAlgorithm& m, juce::AudioBuffer<float
 }
 
 //==============================================================================
-void StraightforwardForm::process (PizzaAlgorithm::Band& band, juce::AudioBuffer<float>& buffer, const Amounts& amounts) noexcept
-{
-    const int n = buffer.getNumSamples();
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getWritePointer (1);
-    const float* amount = amounts.getReadPointer (0);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float a = amount[i];
-        if (a != band.lastGainAmount)
-            band.updateGains (a);
-
-        left[i] = PizzaAlgorithm::Band::clip (left[i] * band.preGain, a) * band.postGain;
-        right[i] = PizzaAlgorithm::Band::clip (right[i] * band.preGain, a) * band.postGain;
-    }
-
-    juce::AudioBuffer<float> compressed (2, juce::jmax (1, n));
-    if (n > 0)
-        compressCopy (band.compressor, buffer, n, compressed);
-
-    const float* compressedLeft = compressed.getReadPointer (0);
-    const float* compressedRight = compressed.getReadPointer (1);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float a = amount[i];
-        left[i] = (1.0f - a) * left[i] + a * compressedLeft[i];
-        right[i] = (1.0f - a) * right[i] + a * compressedRight[i];
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float a = amount[i];
-        if (a != band.lastFilterAmount)
-            band.updateFilters (a);
-
-        for (int c = 0; c < 2; ++c)
-        {
-            float x = c == 0 ? left[i] : right[i];
-            x = (float) band.highPass.processSample ((double) x, c);
-            for (auto& f : band.lowPasses)
-                x = f.processSample (x, c);
-            x = (float) band.lowShelf.processSample ((double) x, c);
-            for (auto& f : band.peaks)
-                x = f.processSample (x, c);
-            (c == 0 ? left[i] : right[i]) = x;
-        }
-    }
-}
-
 void StraightforwardForm::process (PizzaAlgorithm& pizza, juce::AudioBuffer<float>& buffer) noexcept
 {
     const int n = buffer.getNumSamples();
@@ -574,7 +478,7 @@ void StraightforwardForm::process (PizzaAlgorithm& pizza, juce::AudioBuffer<floa
     }
 
     for (auto& band : pizza.bands)
-        process (band, buffer, pizza.amountBuffer);
+        band.processWhileGliding (buffer, pizza.amountBuffer);
 
     pizza.delay.lfo2Rate.setTargetValue (5.0f + 5.0f * std::sqrt (d));
     process (pizza.delay, buffer, 1);

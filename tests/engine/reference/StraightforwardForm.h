@@ -9,7 +9,10 @@
 
 /** The engine's units in their straightforward form: one sample at a time through the members,
     every setting followed per sample, and each algorithm's stages through their own
-    straightforward forms. These are the oracles that the units' process must equal bit for bit.
+    straightforward forms; where production has a per-sample path of its own (a band or stage while
+    its amount glides) the oracle takes that path, and the compressor's two-channel pass is held to
+    its stage-by-stage form by the compressor's own test. These are the oracles that the units'
+    process must equal bit for bit.
     A friend of each unit, so it runs on the very state the unit's process uses: a unit may be
     driven by either, and both leave it in the same state. */
 struct StraightforwardForm
@@ -29,12 +32,6 @@ struct StraightforwardForm
 
 private:
     using Amounts = juce::AudioBuffer<float>;
-    static void process (ChickenAlgorithm::Band& band, juce::AudioBuffer<float>& buffer, const Amounts& amounts) noexcept;
     static void process (FishAlgorithm::Stage& stage, juce::AudioBuffer<float>& buffer, const Amounts& amounts) noexcept;
     static void process (MushroomAlgorithm::Stage& stage, juce::AudioBuffer<float>& buffer, const Amounts& amounts) noexcept;
-    static void process (PizzaAlgorithm::Band& band, juce::AudioBuffer<float>& buffer, const Amounts& amounts) noexcept;
-
-    /** A copy of both channels through the compressor's stage-by-stage form. */
-    static void compressCopy (Vostrel::Compressor& compressor, const juce::AudioBuffer<float>& buffer, int numSamples,
-                              juce::AudioBuffer<float>& copy) noexcept;
 };
