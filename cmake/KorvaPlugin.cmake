@@ -8,11 +8,11 @@ set(KORVA_COMPANY_EMAIL "" CACHE STRING "The maker's e-mail address, reported by
 # korva_add_vst3_plugin(<target>
 #     PRODUCT_NAME <name>            e.g. "KORVA Quib"
 #     PLUGIN_CODE <four chars>       e.g. QUIB
-#     [COMPANY_NAME <name>]          default "Varnow Audio"
-#     [MANUFACTURER_CODE <chars>]    default VARN
+#     [COMPANY_NAME <name>]          default the maker's name (source/foundation/ProductDataTypes.h)
+#     [MANUFACTURER_CODE <chars>]    default the maker's code (likewise)
 #     [COMPANY_WEBSITE <url>]        default KORVA_COMPANY_WEBSITE (empty unless set)
 #     [COMPANY_EMAIL <address>]      default KORVA_COMPANY_EMAIL (empty unless set)
-#     [BUNDLE_ID <id>]               default com.VarnowAudio.<product name without spaces>
+#     [BUNDLE_ID <id>]               default com.<company name>.<product name>, spaces removed
 #     [VERSION <x.y.z>]              default the project version
 #     [VST3_CATEGORIES <cat>...]     default Fx
 #     [AAX_IDENTIFIER <id>]          with AAX_CATEGORIES: also an AAX module when
@@ -43,11 +43,12 @@ function(korva_add_vst3_plugin target)
         endif()
     endforeach()
 
+    set(maker_header ${CMAKE_SOURCE_DIR}/source/foundation/ProductDataTypes.h)
     if(NOT ARG_COMPANY_NAME)
-        set(ARG_COMPANY_NAME "Varnow Audio")
+        korva_read_header_string(${maker_header} manufacturerName ARG_COMPANY_NAME)
     endif()
     if(NOT ARG_MANUFACTURER_CODE)
-        set(ARG_MANUFACTURER_CODE VARN)
+        korva_read_header_string(${maker_header} manufacturerCode ARG_MANUFACTURER_CODE)
     endif()
     if(NOT ARG_VERSION)
         set(ARG_VERSION ${PROJECT_VERSION})

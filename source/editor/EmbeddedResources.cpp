@@ -1,5 +1,7 @@
 #include "editor/EmbeddedResources.h"
 
+#include "foundation/ProductDataTypes.h"
+
 #include <BinaryData.h>
 
 const char* findEmbeddedResource (const juce::String& fileName, int& size)
@@ -26,6 +28,6 @@ juce::Image loadEmbeddedImage (const juce::String& fileName)
 juce::File getVideoTempFolder()
 {
     return juce::File::getSpecialLocation (juce::File::tempDirectory)
-        .getChildFile ("VarnowAudio")
+        .getChildFile (juce::String (KorvaMini::Maker::manufacturerName).removeCharacters (" "))
         .getChildFile ("KORVAMiniVideo");
 }

@@ -139,8 +139,7 @@ void ChickenAlgorithm::applyTrim (juce::AudioBuffer<float>& buffer, int index, f
     }
 }
 
-template <bool reference>
-void ChickenAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
+void ChickenAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     jassert (buffer.getNumChannels() >= 2 && buffer.getNumSamples() <= amountBuffer.getNumSamples());
 
@@ -150,71 +149,40 @@ void ChickenAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
     auto* amounts = amountBuffer.getWritePointer (0);
     auto* depths = depthBuffer.getWritePointer (0);
 
-    const auto runBand = [this, &buffer] (Band& band) {
-        if constexpr (reference)
-            band.processReference (buffer, amountBuffer);
-        else
-            band.process (buffer, amountBuffer);
-    };
+    const auto runBand = [this, &buffer] (Band& band) { band.process (buffer, amountBuffer); };
 
-    // Envelope-driven shelf: the detector hears the signal above 391 Hz.
-    if constexpr (reference)
-    {
+    // Envelope-driven shelf: the detector hears the signal above 391 Hz. It depends on the input
+    // alone: its high-pass and the follower run as passes of their own, and only the shelf whose
+    // gain they drive stays serial.
+    if (amountSmoother.isSmoothing())
         for (int i = 0; i < numSamples; ++i)
-        {
-            const float a = amountSmoother.getNextValue();
-            amounts[i] = a;
-            depths[i] = modulationDepth;
-
-            const auto detectorLeft = (float) sidechainHighPass.processSample ((double) left[i], 0);
-            const auto detectorRight = (float) sidechainHighPass.processSample ((double) right[i], 1);
-            const float e = envelope.processStereo (detectorLeft, detectorRight);
-
-            const float g = a * 14.5f * e;
-            if (g != dynamicShelfGainDb)
-            {
-                dynamicShelf.setParameters (dynamicShelfHz, dynamicShelfQ, g);
-                dynamicShelfGainDb = g;
-            }
-
-            left[i] = dynamicShelf.processSample (left[i], 0);
-            right[i] = dynamicShelf.processSample (right[i], 1);
-        }
-    }
+            amounts[i] = amountSmoother.getNextValue();
     else
+        std::fill (amounts, amounts + numSamples, amountSmoother.getTargetValue());
+    std::fill (depths, depths + numSamples, modulationDepth);
+
+    auto* detector = detectorBuffer.getWritePointer (0);
     {
-        // The detector depends on the input alone: its high-pass and the follower run as passes
-        // of their own, and only the shelf whose gain they drive stays serial.
-        if (amountSmoother.isSmoothing())
-            for (int i = 0; i < numSamples; ++i)
-                amounts[i] = amountSmoother.getNextValue();
-        else
-            std::fill (amounts, amounts + numSamples, amountSmoother.getTargetValue());
-        std::fill (depths, depths + numSamples, modulationDepth);
-
-        auto* detector = detectorBuffer.getWritePointer (0);
-        {
-            using Vostrel::DoublePair, Vostrel::FloatPair;
-            Vostrel::StereoBiquad<double> highPass (sidechainHighPass);
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto d = highPass.process (DoublePair::widen (FloatPair::load (left + i, right + i))).narrow();
-                detector[i] = std::max (std::abs (d.left()), std::abs (d.right()));
-            }
-            highPass.storeState (sidechainHighPass);
-        }
-        envelope.processBlock (detector, detector, numSamples);
+        using Vostrel::DoublePair, Vostrel::FloatPair;
+        Vostrel::StereoBiquad<double> highPass (sidechainHighPass);
         for (int i = 0; i < numSamples; ++i)
-            detector[i] = amounts[i] * 14.5f * detector[i];
-
-        // The envelope moves only the gain: the shelf keeps its corner's angle.
-        GainDrivenShelf::process (dynamicShelf, dynamicShelfHz, dynamicShelfQ, dynamicShelfAngle, dynamicShelfGainDb, detector,
-                                  left, right, numSamples);
+        {
+            const auto d = highPass.process (DoublePair::widen (FloatPair::load (left + i, right + i))).narrow();
+            detector[i] = std::max (std::abs (d.left()), std::abs (d.right()));
+        }
+        highPass.storeState (sidechainHighPass);
     }
+    envelope.processBlock (detector, detector, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        detector[i] = amounts[i] * 14.5f * detector[i];
+
+    // The envelope moves only the gain: the shelf keeps its corner's angle.
+    GainDrivenShelf::process (dynamicShelf, dynamicShelfHz, dynamicShelfQ, dynamicShelfAngle, dynamicShelfGainDb, detector, left,
+                              right, numSamples);
 
     // A steady amount holds every amount-driven gain and the low shelf's setting for the block.
-    const bool steady = ! reference && numSamples > 0
-                        && std::all_of (amounts, amounts + numSamples, [a = amounts[0]] (float x) { return x == a; });
+    const bool steady =
+        numSamples > 0 && std::all_of (amounts, amounts + numSamples, [a = amounts[0]] (float x) { return x == a; });
 
     runBand (bands[0]);
     applyTrim (buffer, 0, trim1Db, steady);
@@ -241,9 +209,8 @@ void ChickenAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
     else
     {
         applyTrim (buffer, 1, trim2Db, false);
-        // The fast form keeps the shelf's state in a local copy (the buffer writes could alias it).
-        auto shelfCopy = lowShelf;
-        auto& shelf = reference ? lowShelf : shelfCopy;
+        // The shelf's state in a local copy: the buffer writes could alias the member.
+        auto shelf = lowShelf;
         for (int i = 0; i < numSamples; ++i)
         {
             const float a = amounts[i];
@@ -257,8 +224,7 @@ void ChickenAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
             left[i] = (float) shelf.processSample ((double) left[i], 0);
             right[i] = (float) shelf.processSample ((double) right[i], 1);
         }
-        if constexpr (! reference)
-            lowShelf = shelfCopy;
+        lowShelf = shelf;
     }
 
     runBand (bands[2]);
@@ -293,14 +259,4 @@ void ChickenAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     delay.process (buffer);
-}
-
-void ChickenAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    processBlock<false> (buffer);
-}
-
-void ChickenAlgorithm::processReference (juce::AudioBuffer<float>& buffer) noexcept
-{
-    processBlock<true> (buffer);
 }

@@ -28,17 +28,15 @@ public:
         void reset() noexcept;
         void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amountBuffer) noexcept;
 
-        /** The straightforward per-sample form that process must equal; kept for the tests. */
-        void processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amountBuffer) noexcept;
-
         /** The two curves of the band, exposed for the tests. */
         static float shape (float x) noexcept;
         static float clip (float x) noexcept;
 
     private:
-        void compressCopy (const juce::AudioBuffer<float>& buffer, int numSamples, bool reference) noexcept;
-        void processPerSample (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amountBuffer,
-                               bool referenceCompressor) noexcept;
+        friend struct StraightforwardForm; // the tests' oracle reads the state directly
+
+        void compressCopy (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+        void processWhileGliding (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amountBuffer) noexcept;
         void updateSettings (float a) noexcept;
 
         juce::AudioBuffer<float> workBuffer;
@@ -62,17 +60,14 @@ public:
     /** Seeds the random sources (the chorus oscillators), for reproducible tests. */
     void setSeed (juce::int64 seed) noexcept;
 
-    /** process with every band in its straightforward per-sample form; kept for the tests. */
-    void processReference (juce::AudioBuffer<float>& buffer) noexcept;
-
     /** The three amount trims in dB at smoothed amount a. */
     static float trim1Db (float a) noexcept;
     static float trim2Db (float a) noexcept;
     static float trim3Db (float a) noexcept;
 
 private:
-    template <bool reference>
-    void processBlock (juce::AudioBuffer<float>& buffer) noexcept;
+    friend struct StraightforwardForm;
+
     float trimGainFor (int index, float a, float (*trimDb) (float)) noexcept;
     void applyTrim (juce::AudioBuffer<float>& buffer, int index, float (*trimDb) (float), bool steady) noexcept;
 

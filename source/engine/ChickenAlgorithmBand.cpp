@@ -112,21 +112,10 @@ float ChickenAlgorithm::Band::clip (float x) noexcept
     return 1.2732395f * t;
 }
 
-void ChickenAlgorithm::Band::compressCopy (const juce::AudioBuffer<float>& buffer, int numSamples, bool reference) noexcept
+void ChickenAlgorithm::Band::compressCopy (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    if (! reference)
-    {
-        compressor.process (buffer.getReadPointer (0), buffer.getReadPointer (1), workBuffer.getWritePointer (0),
-                            workBuffer.getWritePointer (1), numSamples);
-        return;
-    }
-
-    workBuffer.copyFrom (0, 0, buffer, 0, 0, numSamples);
-    workBuffer.copyFrom (1, 0, buffer, 1, 0, numSamples);
-    juce::dsp::AudioBlock<float> block (workBuffer);
-    auto sub = block.getSubBlock (0, (size_t) numSamples);
-    const juce::dsp::ProcessContextReplacing<float> context (sub);
-    compressor.processReference (context);
+    compressor.process (buffer.getReadPointer (0), buffer.getReadPointer (1), workBuffer.getWritePointer (0),
+                        workBuffer.getWritePointer (1), numSamples);
 }
 
 void ChickenAlgorithm::Band::updateSettings (float a) noexcept
@@ -136,20 +125,14 @@ void ChickenAlgorithm::Band::updateSettings (float a) noexcept
     lastGain = Vostrel::decibelsToGain (-6.0f * a);
 }
 
-void ChickenAlgorithm::Band::processReference (juce::AudioBuffer<float>& buffer,
-                                               const juce::AudioBuffer<float>& amountBuffer) noexcept
-{
-    processPerSample (buffer, amountBuffer, true);
-}
-
-void ChickenAlgorithm::Band::processPerSample (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amountBuffer,
-                                               bool referenceCompressor) noexcept
+void ChickenAlgorithm::Band::processWhileGliding (juce::AudioBuffer<float>& buffer,
+                                                  const juce::AudioBuffer<float>& amountBuffer) noexcept
 {
     const int numSamples = buffer.getNumSamples();
     if (numSamples == 0)
         return;
 
-    compressCopy (buffer, numSamples, referenceCompressor);
+    compressCopy (buffer, numSamples);
 
     const auto* amounts = amountBuffer.getReadPointer (0);
     for (int i = 0; i < numSamples; ++i)
@@ -185,7 +168,7 @@ void ChickenAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const ju
     const float a = numSamples > 0 ? amounts[0] : lastAmount;
     if (numSamples == 0 || a != lastAmount || ! std::all_of (amounts, amounts + numSamples, [a] (float x) { return x == a; }))
     {
-        processPerSample (buffer, amountBuffer, false);
+        processWhileGliding (buffer, amountBuffer);
         return;
     }
 
@@ -195,7 +178,7 @@ void ChickenAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const ju
     // steps, so the shelves of one chunk share a loop with the high-pass of the chunk before and
     // the two chains overlap. The compressed copy's buffer holds the shaper's exponents, then its
     // exponentials.
-    compressCopy (buffer, numSamples, false);
+    compressCopy (buffer, numSamples);
     using Vostrel::DoublePair, Vostrel::FloatPair;
     float* channels[2] { buffer.getWritePointer (0), buffer.getWritePointer (1) };
     float* work[2] { workBuffer.getWritePointer (0), workBuffer.getWritePointer (1) };

@@ -80,7 +80,7 @@ void EggAlgorithm::Stage::updateSettings (float a) noexcept
     lastGain = Vostrel::decibelsToGain (a * settings.gainDb);
 }
 
-void EggAlgorithm::Stage::processReference (juce::AudioBuffer<float>& buffer) noexcept
+void EggAlgorithm::Stage::processWhileGliding (juce::AudioBuffer<float>& buffer) noexcept
 {
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
@@ -115,7 +115,7 @@ void EggAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer) noexcept
     const int numSamples = buffer.getNumSamples();
     if (amountSmoother.isSmoothing() || numSamples == 0 || amountSmoother.getCurrentValue() != lastAmount)
     {
-        processReference (buffer);
+        processWhileGliding (buffer);
         return;
     }
 
@@ -211,24 +211,15 @@ void EggAlgorithm::setSeed (juce::int64 seed) noexcept
     delay.setSeed (seed);
 }
 
-template <bool reference>
-void EggAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
+void EggAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     jassert (buffer.getNumChannels() >= 2 && buffer.getNumSamples() <= amountBuffer.getNumSamples());
 
     const int numSamples = buffer.getNumSamples();
     const float gainAmount = amountSmoother.getTargetValue();
 
-    const auto runStage = [&buffer] (Stage& stage) {
-        if constexpr (reference)
-            stage.processReference (buffer);
-        else
-            stage.process (buffer);
-    };
-
-    runStage (stages[0]);
-    runStage (stages[1]);
-    runStage (stages[2]);
+    for (int k = 0; k < 3; ++k)
+        stages[(size_t) k].process (buffer);
 
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
@@ -241,41 +232,20 @@ void EggAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
         right[n] = right[n] + 0.5f * a * right[n] * right[n];
     }
 
-    runStage (stages[3]);
+    stages[3].process (buffer);
 
     delay.depth2Ms.setTargetValue (6.0f * modulationDepth);
     delay.process (buffer, 1);
 
-    if constexpr (reference)
+    // The low-pass state in a local: the buffer writes could alias the member.
+    auto lp = outputLowPass;
+    for (int n = 0; n < numSamples; ++n)
     {
-        for (int c = 0; c < 2; ++c)
-        {
-            auto* x = buffer.getWritePointer (c);
-            for (int n = 0; n < numSamples; ++n)
-                x[n] = outputLowPass.processSample (x[n], c);
-        }
+        left[n] = lp.processSample (left[n], 0);
+        right[n] = lp.processSample (right[n], 1);
     }
-    else
-    {
-        auto lp = outputLowPass;
-        for (int n = 0; n < numSamples; ++n)
-        {
-            left[n] = lp.processSample (left[n], 0);
-            right[n] = lp.processSample (right[n], 1);
-        }
-        outputLowPass = lp;
-    }
+    outputLowPass = lp;
 
     trimGain.setGainDecibels (-5.0f * gainAmount);
     trimGain.process (buffer);
-}
-
-void EggAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    processBlock<false> (buffer);
-}
-
-void EggAlgorithm::processReference (juce::AudioBuffer<float>& buffer) noexcept
-{
-    processBlock<true> (buffer);
 }

@@ -41,8 +41,9 @@ public:
         void setAmount (float stageAmount) noexcept;
         void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-        /** The straightforward per-sample form that process must equal; kept for the tests. */
-        void processReference (juce::AudioBuffer<float>& buffer) noexcept;
+        /** process one sample at a time, the settings following the amount per sample: what
+            process does while the amount glides. */
+        void processWhileGliding (juce::AudioBuffer<float>& buffer) noexcept;
 
     private:
         void updateSettings (float a) noexcept;
@@ -69,14 +70,10 @@ public:
     /** Seeds the random sources (the delay's oscillators), for reproducible tests. */
     void setSeed (juce::int64 seed) noexcept;
 
-    /** process with every stage in its straightforward per-sample form; kept for the tests. */
-    void processReference (juce::AudioBuffer<float>& buffer) noexcept;
-
     static const std::array<Stage::Settings, 4> stageSettings;
 
 private:
-    template <bool reference>
-    void processBlock (juce::AudioBuffer<float>& buffer) noexcept;
+    friend struct StraightforwardForm; // the tests' oracle reads the state directly
 
     float modulationDepth = 0.0f;
     juce::AudioBuffer<float> amountBuffer;

@@ -58,42 +58,6 @@ void FilteredModulatedDelay::setMix (float value, bool immediately) noexcept
         mix.setTargetValue (value);
 }
 
-void FilteredModulatedDelay::processReference (juce::AudioBuffer<float>& buffer) noexcept
-{
-    jassert (buffer.getNumChannels() >= 2);
-    const juce::ScopedNoDenormals noDenormals;
-    const int n = buffer.getNumSamples();
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getWritePointer (1);
-
-    const float phaseStep = modRate / sampleRate;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float h = mix.getNextValue();
-        if (h != lastMix)
-            setShelf (h);
-        lastMix = h;
-
-        phase += phaseStep;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-
-        const float tL = lfoLeft.getNextValue (1, phase);
-        const float tR = lfoRight.getNextValue (1, phase);
-
-        const float xL = left[i];
-        delayLeft.pushSample (xL);
-        const float wetL = wetGain * delayLeft.popSample (delayFor (tL));
-        left[i] = highShelf.processSample (xL + h * wetLowPass.processSample (wetL, 0), 0);
-
-        const float xR = right[i];
-        delayRight.pushSample (xR);
-        const float wetR = wetGain * -delayRight.popSample (delayFor (tR));
-        right[i] = highShelf.processSample (xR + h * wetLowPass.processSample (wetR, 1), 1);
-    }
-}
-
 void FilteredModulatedDelay::setShelf (float mixValue) noexcept
 {
     // At low sample rates the shelf's corner lies at or above Nyquist, where the design is

@@ -33,11 +33,9 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    /** The straightforward form of process, one sample at a time through the members: kept as
-        the reference that process must match bit for bit. */
-    void processReference (juce::AudioBuffer<float>& buffer) noexcept;
-
 private:
+    friend struct StraightforwardForm; // the tests' oracle reads the state directly
+
     static constexpr int chunkLength = 64;
     float delayFor (float sweep) const noexcept;
     void setShelf (float mixValue) noexcept;

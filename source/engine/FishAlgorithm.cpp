@@ -121,35 +121,6 @@ void FishAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const juce
     }
 }
 
-void FishAlgorithm::Stage::processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
-{
-    setReducerTargets();
-    reducer.processReference (buffer);
-
-    const int n = buffer.getNumSamples();
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getWritePointer (1);
-    const float* amount = amounts.getReadPointer (0);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float a = amount[i];
-        const bool changed = a != lastAmount;
-        if (changed)
-            followAmount (a);
-
-        float l = lowPasses[1].processSample (lowPasses[0].processSample (left[i], 0), 0);
-        float r = lowPasses[1].processSample (lowPasses[0].processSample (right[i], 1), 1);
-
-        if (changed)
-            outputLevel = Vostrel::decibelsToGain (a * outputGainDb);
-
-        left[i] = l * outputLevel;
-        right[i] = r * outputLevel;
-        lastAmount = a;
-    }
-}
-
 //==============================================================================
 void FishAlgorithm::prepare (int sampleRate, int blockSize, int numChannels)
 {
@@ -224,11 +195,4 @@ void FishAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
     trimInput (buffer);
     stage.process (buffer, amountBuffer);
     delay.process (buffer);
-}
-
-void FishAlgorithm::processReference (juce::AudioBuffer<float>& buffer) noexcept
-{
-    trimInput (buffer);
-    stage.processReference (buffer, amountBuffer);
-    delay.processReference (buffer);
 }

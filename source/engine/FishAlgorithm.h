@@ -30,11 +30,9 @@ public:
         /** Processes channels 0 and 1 in place; channel 0 of amounts holds each sample's amount. */
         void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept;
 
-        /** The straightforward form of process, kept as the reference that process must match
-            bit for bit. */
-        void processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept;
-
     private:
+        friend struct StraightforwardForm; // the tests' oracle reads the state directly
+
         void setReducerTargets() noexcept;
         void followAmount (float amount) noexcept;
 
@@ -61,16 +59,13 @@ public:
     void setModulationDepth (float depth) noexcept;
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    /** The straightforward form of process, one sample at a time through every member and the
-        units' own reference forms: kept as the reference that process must match bit for bit.
-        An algorithm runs one of the two (the reducer keeps a pre-filter state for each). */
-    void processReference (juce::AudioBuffer<float>& buffer) noexcept;
-
     /** Seeds the random sources (the reducer's jitter and the chorus oscillators), for
         reproducible tests; production code leaves them randomly seeded. */
     void setSeed (std::int64_t seed) noexcept;
 
 private:
+    friend struct StraightforwardForm;
+
     void trimInput (juce::AudioBuffer<float>& buffer) noexcept;
 
     Stage stage;

@@ -59,13 +59,13 @@ void ModeEngine::requestAlgorithm (unsigned int algorithm) noexcept
         fadeCounter = 0;
     }
 
-    if (algorithm <= 4)
+    if (isAlgorithm (algorithm))
         pendingAlgorithm = algorithm;
 }
 
 void ModeEngine::setAlgorithm (unsigned int algorithm) noexcept
 {
-    if (algorithm <= 4)
+    if (isAlgorithm (algorithm))
     {
         currentAlgorithm = algorithm;
         resetAlgorithm (algorithm);
@@ -113,49 +113,37 @@ void ModeEngine::setSeed (std::int64_t seed) noexcept
     egg.setSeed (seed + 400);
 }
 
-template <bool reference>
 void ModeEngine::processAlgorithm (unsigned int algorithm, juce::AudioBuffer<float>& buffer) noexcept
 {
-    switch (algorithm)
+    using KorvaMini::ModeSlot;
+    switch ((ModeSlot) algorithm)
     {
-        case 0: reference ? egg.processReference (buffer) : egg.process (buffer); break;
-        case 1: reference ? chicken.processReference (buffer) : chicken.process (buffer); break;
-        case 2: fish.process (buffer); break;
-        case 3: mushroom.process (buffer); break;
-        case 4: reference ? pizza.processReference (buffer) : pizza.process (buffer); break;
-        default: break;
+        case ModeSlot::egg: egg.process (buffer); break;
+        case ModeSlot::chicken: chicken.process (buffer); break;
+        case ModeSlot::fish: fish.process (buffer); break;
+        case ModeSlot::mushroom: mushroom.process (buffer); break;
+        case ModeSlot::pizza: pizza.process (buffer); break;
     }
 }
 
 void ModeEngine::resetAlgorithm (unsigned int algorithm) noexcept
 {
-    switch (algorithm)
+    using KorvaMini::ModeSlot;
+    switch ((ModeSlot) algorithm)
     {
-        case 0: egg.reset(); break;
-        case 1: chicken.reset(); break;
-        case 2: fish.reset(); break;
-        case 3: mushroom.reset(); break;
-        case 4: pizza.reset(); break;
-        default: break;
+        case ModeSlot::egg: egg.reset(); break;
+        case ModeSlot::chicken: chicken.reset(); break;
+        case ModeSlot::fish: fish.reset(); break;
+        case ModeSlot::mushroom: mushroom.reset(); break;
+        case ModeSlot::pizza: pizza.reset(); break;
     }
 }
 
 void ModeEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    processBlock<false> (buffer);
-}
-
-void ModeEngine::processReference (juce::AudioBuffer<float>& buffer) noexcept
-{
-    processBlock<true> (buffer);
-}
-
-template <bool reference>
-void ModeEngine::processBlock (juce::AudioBuffer<float>& buffer) noexcept
-{
     jassert (buffer.getNumChannels() >= 2);
 
-    processAlgorithm<reference> (currentAlgorithm, buffer);
+    processAlgorithm (currentAlgorithm, buffer);
 
     const int numSamples = buffer.getNumSamples();
     if (numSamples == 0)
@@ -164,26 +152,12 @@ void ModeEngine::processBlock (juce::AudioBuffer<float>& buffer) noexcept
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
-    if constexpr (reference)
-    {
+    // The fade only scales the algorithm's output, so it runs as a pass of its own.
+    if (fadingOut || fadingIn)
         for (int i = 0; i < numSamples; ++i)
-        {
-            float l = left[i], r = right[i];
-            applyFade (l, r);
-            outputChain.processSample (l, r);
-            left[i] = l;
-            right[i] = r;
-        }
-    }
-    else
-    {
-        // The fade only scales the algorithm's output, so it runs as a pass of its own.
-        if (fadingOut || fadingIn)
-            for (int i = 0; i < numSamples; ++i)
-                applyFade (left[i], right[i]);
+            applyFade (left[i], right[i]);
 
-        outputChain.process (left, right, numSamples);
-    }
+    outputChain.process (left, right, numSamples);
 
     if (switched)
     {

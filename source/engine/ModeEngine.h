@@ -5,6 +5,7 @@
 #include "engine/FishAlgorithm.h"
 #include "engine/MushroomAlgorithm.h"
 #include "engine/PizzaAlgorithm.h"
+#include "foundation/ProductDataTypes.h"
 #include "foundation/dsp/GlidingOutputChain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -16,8 +17,9 @@
     result through a gliding output chain: a twentieth-order low-pass, a gentle peak near the
     top of the band and a fourth-order high-pass computed in double precision.
 
-    Algorithm numbers: 0 Egg, 1 Chicken, 2 Fish, 3 Mushroom, 4 Pizza. All five are held by value
-    and prepared together, so a switch costs only a reset of the new one.
+    Algorithm numbers are the family's mode slots (KorvaMini::ModeSlot): 0 Egg, 1 Chicken, 2 Fish,
+    3 Mushroom, 4 Pizza. All five are held by value and prepared together, so a switch costs only
+    a reset of the new one.
 
     Constructed with its processor; every other call comes from the thread that prepares and
     processes, one at a time. prepare allocates; nothing else does. Blocks have two channels and
@@ -38,6 +40,7 @@ public:
     /** Switches at once and cancels any fade; numbers above 4 leave the algorithm unchanged. */
     void setAlgorithm (unsigned int algorithm) noexcept;
 
+    /** The output chain's targets; the products keep its defaults (21500 Hz and 10 Hz). */
     void setFilterTargets (float lowPassHz, float highPassHz) noexcept;
 
     /** Forwarded to the current algorithm only; algorithm 0 receives it bent by an S-curve. */
@@ -47,9 +50,6 @@ public:
     void setModulationDepth (float depth) noexcept;
 
     void process (juce::AudioBuffer<float>& buffer) noexcept;
-
-    /** process in its straightforward per-sample form, algorithms included; kept for the tests. */
-    void processReference (juce::AudioBuffer<float>& buffer) noexcept;
 
     /** Seeds every random source of the five algorithms, for reproducible tests; call before
         prepare (or reset afterwards). */
@@ -62,11 +62,11 @@ public:
     bool isFading() const noexcept { return fadingOut || fadingIn; }
 
 private:
-    template <bool reference>
-    void processBlock (juce::AudioBuffer<float>& buffer) noexcept;
-    template <bool reference>
+    friend struct StraightforwardForm; // the tests' oracle reads the state directly
+
     void processAlgorithm (unsigned int algorithm, juce::AudioBuffer<float>& buffer) noexcept;
     void resetAlgorithm (unsigned int algorithm) noexcept;
+    static bool isAlgorithm (unsigned int algorithm) noexcept { return algorithm <= (unsigned int) KorvaMini::ModeSlot::pizza; }
     void applyFade (float& left, float& right) noexcept;
 
     std::uint32_t currentAlgorithm = 0;

@@ -48,55 +48,6 @@ void ModulatedDelay::reset() noexcept
             line.reset();
 }
 
-void ModulatedDelay::processReference (juce::AudioBuffer<float>& buffer, int shape) noexcept
-{
-    const int numChannels = buffer.getNumChannels();
-    jassert ((size_t) numChannels <= stage1Lines.size());
-    const juce::ScopedNoDenormals noDenormals;
-    const int n = buffer.getNumSamples();
-    float* const* channels = buffer.getArrayOfWritePointers();
-    const bool mirrored = mirrorRight && numChannels > 1;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float a1 = lfo1Rate.getNextValue();
-        const float d1 = depth1Ms.getNextValue();
-        const float a2 = lfo2Rate.getNextValue();
-        const float d2 = depth2Ms.getNextValue();
-        lfo1.setRate (a1, false);
-        lfo2.setRate (a2, false);
-
-        const float w1 = stage1Enabled ? 0.5f + 0.5f * lfo1.getNextValue (shape, Lfo::ownPhase) : 0.0f;
-        const float w2 = stage2Enabled ? 0.5f + 0.5f * lfo2.getNextValue (shape, Lfo::ownPhase) : 0.0f;
-        const float D1 = d1 * 0.001f * sampleRate;
-        const float D2 = d2 * 0.001f * sampleRate;
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const bool mirror = mirrored && c == 1;
-            float x = channels[c][i];
-
-            if (stage1Enabled)
-            {
-                auto& line = stage1Lines[(size_t) c];
-                const float limit = (float) line.getMaximumDelayInSamples();
-                line.pushSample (x);
-                x = line.popSample (juce::jlimit (0.0f, limit, 0.5f * D1 * (1.0f + (mirror ? 1.0f - w1 : w1))));
-            }
-
-            if (stage2Enabled)
-            {
-                auto& line = stage2Lines[(size_t) c];
-                const float limit = (float) line.getMaximumDelayInSamples();
-                line.pushSample (x);
-                x = line.popSample (juce::jlimit (0.0f, limit, 0.5f * D2 * (1.0f + (mirror ? 1.0f - w2 : w2))));
-            }
-
-            channels[c][i] = x;
-        }
-    }
-}
-
 /** One stretch of the block: each sample's stage values and depths in samples. */
 struct ModulatedDelay::Chunk
 {

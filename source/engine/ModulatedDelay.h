@@ -35,10 +35,6 @@ public:
     /** Every channel of the block in place; shape is the Lfo shape of both oscillators. */
     void process (juce::AudioBuffer<float>& buffer, int shape) noexcept;
 
-    /** The straightforward form of process, one sample at a time through the members: kept as
-        the reference that process must match bit for bit. */
-    void processReference (juce::AudioBuffer<float>& buffer, int shape) noexcept;
-
     // For an owner that runs the oscillators of several units as one group of LfoLanes: the
     // oscillators never see the audio, so their values may be worked out before the block runs.
 

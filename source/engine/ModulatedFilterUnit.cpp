@@ -28,7 +28,7 @@ void setSmoothed (Smoothed& value, float target, bool immediately) noexcept
 }
 } // namespace
 
-ModulatedFilterUnit::ModulatedFilterUnit() : preFilters ((size_t) numPreFilters) {}
+ModulatedFilterUnit::ModulatedFilterUnit() = default;
 
 void ModulatedFilterUnit::setSeed (juce::int64 seed) noexcept
 {
@@ -60,8 +60,6 @@ void ModulatedFilterUnit::prepare (int newSampleRate, int /*blockSize*/, int num
     preFilterOffset.reset (steps);
     jitter.reset (steps);
 
-    for (auto& filter : preFilters)
-        filter.prepare ((float) newSampleRate);
     cascade.prepare ((float) newSampleRate);
 
     reset();
@@ -74,8 +72,6 @@ void ModulatedFilterUnit::reset() noexcept
     for (auto* banks : { &stepBanks, &inputBanks })
         for (auto& bank : *banks)
             bank.clear();
-    for (auto& filter : preFilters)
-        filter.reset();
     cascade.reset();
 
     lastOffset = std::numeric_limits<float>::max();
@@ -110,7 +106,7 @@ void ModulatedFilterUnit::setPreFilterOffset (float value, bool immediately) noe
     setSmoothed (preFilterOffset, value, immediately);
 }
 
-void ModulatedFilterUnit::updateRateAndCutoff (float rate, float offsetOctaves, bool designEachFilter) noexcept
+void ModulatedFilterUnit::updateRateAndCutoff (float rate, float offsetOctaves) noexcept
 {
     const bool rateChanged = rate != lastRate;
     if (rateChanged)
@@ -125,9 +121,6 @@ void ModulatedFilterUnit::updateRateAndCutoff (float rate, float offsetOctaves, 
         cutoff = cutoff < 0.001f ? 0.001f : std::min (cutoff, maxCutoff);
         cutoff = (float) std::min ((double) cutoff, 0.5 * sampleRateD - 50.0);
         cascade.setCutoff (cutoff, preFilterQ);
-        if (designEachFilter)
-            for (auto& filter : preFilters)
-                filter.setParameters (cutoff, preFilterQ, 0.0f);
     }
 
     lastOffset = offsetOctaves;
@@ -353,7 +346,7 @@ void ModulatedFilterUnit::processSamples (float* const* channels, int numSamples
         const float G = blend.getNextValue();
         const float J = jitter.getNextValue();
         const float R = holdRate.getNextValue();
-        updateRateAndCutoff (R, preFilterOffset.getNextValue(), false);
+        updateRateAndCutoff (R, preFilterOffset.getNextValue());
 
         jitterRandom = jitterGenerator.nextFloat();
 
@@ -425,88 +418,5 @@ void ModulatedFilterUnit::processSamples (float* const* channels, int numSamples
         heldValue[ch] = held[c];
         previousInput[ch] = previous[c];
         cascade.state[ch] = sections[c];
-    }
-}
-
-void ModulatedFilterUnit::processReference (juce::AudioBuffer<float>& buffer) noexcept
-{
-    if (sampleRate < 44100)
-        return;
-
-    const int numChannels = buffer.getNumChannels();
-    jassert (numChannels <= 2 && (size_t) numChannels <= phase.size());
-    const juce::ScopedNoDenormals noDenormals;
-    const int n = buffer.getNumSamples();
-    float* const* channels = buffer.getArrayOfWritePointers();
-
-    float ratioInUse = -1.0f;
-    float period = 1.0f, increment = 1.0f;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float G = blend.getNextValue();
-        const float J = jitter.getNextValue();
-        const float R = holdRate.getNextValue();
-        updateRateAndCutoff (R, preFilterOffset.getNextValue(), true);
-
-        jitterRandom = jitterGenerator.nextFloat();
-
-        const float D = bitDepth.getNextValue();
-        jassert (D != 0.0f || lastBitDepth != 0.0f);
-        if (D != lastBitDepth)
-            updateQuantiser (D);
-
-        if (holdRatio != ratioInUse)
-        {
-            ratioInUse = holdRatio;
-            period = std::max (referenceRate / holdRatio, 1.0f);
-            increment = 1.0f / period;
-        }
-        const float Q = period, a = increment;
-        const float S = D < 2.0f ? 0.5f * D : 1.0f;
-        const bool quantise = D < 16.0f;
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const auto ch = (size_t) c;
-            float h = channels[c][i];
-            for (auto& filter : preFilters)
-                h = filter.processSample (h, c);
-
-            const float g = J > 0.0f ? 1.0f + J * jitterRandom : 1.0f;
-
-            auto& stepBank = stepBanks[ch];
-            auto& inputBank = inputBanks[ch];
-            stepBank.advance();
-            inputBank.advance();
-
-            phase[ch] += a;
-            if (phase[ch] >= 1.0f)
-            {
-                const float Z = (phase[ch] - 1.0f) * Q;
-                float s = h + Z * (previousInput[ch] - h);
-
-                if (quantise)
-                {
-                    const float q = roundHalfUp (std::abs (s) / quantStep) * quantStep;
-                    s = juce::jlimit (-4.0f, 4.0f, s >= 0.0f ? q : -q) * S;
-                }
-
-                phase[ch] -= std::min (g, a + Q);
-                stepBank.addStep (s - heldValue[ch], Z);
-                heldValue[ch] = s;
-            }
-
-            inputBank.addStepNow (h - previousInput[ch]);
-            previousInput[ch] = h;
-
-            float wet = stepBank.outputPlus (heldValue[ch]);
-            if (G != 1.0f)
-            {
-                const float dry = h + inputBank.output();
-                wet = dry + G * (wet - dry);
-            }
-            channels[c][i] = wet;
-        }
     }
 }

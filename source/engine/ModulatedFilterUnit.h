@@ -42,11 +42,6 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    /** The straightforward form of process, one sample at a time with every filter and bank in
-        its member: kept as the reference that process must match bit for bit. The two keep
-        separate pre-filter states; a unit runs one of them. */
-    void processReference (juce::AudioBuffer<float>& buffer) noexcept;
-
     /** Bits; at 16 and above nothing is quantised. */
     void setBitDepth (float value, bool immediately) noexcept;
     /** Hz at which new samples are taken; above 0. */
@@ -61,6 +56,8 @@ public:
     static constexpr int numPreFilters = 12;
 
 private:
+    friend struct StraightforwardForm; // the tests' oracle reads the state directly
+
     template <bool preFiltered, int numChannels>
     void processSamples (float* const* channels, int numSamples) noexcept;
     template <bool preFiltered>
@@ -69,7 +66,7 @@ private:
     bool preFilterSteady() const noexcept;
     bool stereoInLockstep (int numChannels) const noexcept;
     void processStereoInLockstep (float* left, float* right, int numSamples) noexcept;
-    void updateRateAndCutoff (float rate, float offsetOctaves, bool designEachFilter) noexcept;
+    void updateRateAndCutoff (float rate, float offsetOctaves) noexcept;
     void updateQuantiser (float bits) noexcept;
 
     int sampleRate = 44100;
@@ -89,8 +86,7 @@ private:
     juce::SmoothedValue<float> jitter { 0.0f };
     float jitterRandom = 0.0f;
     double sampleRateD = 44100.0;
-    std::vector<Vostrel::TwoPoleLowPassFilter<float>> preFilters; // the reference's
-    PreFilterCascade<numPreFilters> cascade; // process's
+    PreFilterCascade<numPreFilters> cascade;
     std::vector<float> phase, heldValue, previousInput;
     std::vector<ComplexModeBank> stepBanks, inputBanks;
     juce::Random jitterGenerator;

@@ -51,21 +51,7 @@ const std::array<MushroomAlgorithm::Stage::Settings, 4> MushroomAlgorithm::stage
 
 //==============================================================================
 MushroomAlgorithm::Stage::Stage (const Settings& s) noexcept
-    : delayEnabled (s.delayEnabled),
-      mirrorRight (s.mirrorRight),
-      gainDb (s.gainDb),
-      widthSetting (s.widthSetting),
-      peakHz (s.peakHz),
-      peakQ (s.peakQ),
-      peakGainDb (s.peakGainDb),
-      peak2Hz (s.peak2Hz),
-      peak2Q (s.peak2Q),
-      peak2GainDb (s.peak2GainDb),
-      shelfHz (s.shelfHz),
-      shelfQ (s.shelfQ),
-      shelfGainDb (s.shelfGainDb),
-      delayDepth1Ms (s.delayDepth1Ms),
-      delayDepth2Ms (s.delayDepth2Ms),
+    : settings (s),
       peakHzInUse (s.peakHz),
       peak2HzInUse (s.peak2Hz),
       shelfHzInUse (s.shelfHz)
@@ -80,21 +66,21 @@ void MushroomAlgorithm::Stage::prepare (int sampleRate, int blockSize, int numCh
 {
     // At low sample rates some corners lie at or above Nyquist, where the designs are unstable:
     // they are held under it there (unchanged where they lie below).
-    peakHzInUse = KorvaMini::holdBelowNyquist (peakHz, (double) sampleRate);
-    peak2HzInUse = KorvaMini::holdBelowNyquist (peak2Hz, (double) sampleRate);
-    shelfHzInUse = KorvaMini::holdBelowNyquist (shelfHz, (double) sampleRate);
+    peakHzInUse = KorvaMini::holdBelowNyquist (settings.peakHz, (double) sampleRate);
+    peak2HzInUse = KorvaMini::holdBelowNyquist (settings.peak2Hz, (double) sampleRate);
+    shelfHzInUse = KorvaMini::holdBelowNyquist (settings.shelfHz, (double) sampleRate);
     peak.prepare ((float) sampleRate);
-    peak.setParameters (peakHzInUse, peakQ, 0.0f);
+    peak.setParameters (peakHzInUse, settings.peakQ, 0.0f);
     peak2.prepare ((float) sampleRate);
-    peak2.setParameters (peak2HzInUse, peak2Q, 0.0f);
+    peak2.setParameters (peak2HzInUse, settings.peak2Q, 0.0f);
     shelf.prepare ((float) sampleRate);
-    shelf.setParameters (shelfHzInUse, shelfQ, 0.0f);
+    shelf.setParameters (shelfHzInUse, settings.shelfQ, 0.0f);
 
-    if (delayEnabled)
+    if (settings.delayEnabled)
     {
         delay.prepare ((double) sampleRate, blockSize, numChannels);
         delay.reset();
-        delay.mirrorRight = mirrorRight;
+        delay.mirrorRight = settings.mirrorRight;
         delay.lfo1Rate.setCurrentAndTargetValue (0.3f);
         delay.lfo2Rate.setCurrentAndTargetValue (6.0f);
         for (auto* lfo : { &delay.lfo1, &delay.lfo2 })
@@ -106,7 +92,7 @@ void MushroomAlgorithm::Stage::prepare (int sampleRate, int blockSize, int numCh
 
     stereoWidth.prepare (sampleRate, blockSize, numChannels);
     stereoWidth.reset();
-    stereoWidth.setWidth (widthSetting);
+    stereoWidth.setWidth (settings.widthSetting);
     stereoWidth.reset();
 
     lastEqAmount = -1.0f;
@@ -118,7 +104,7 @@ void MushroomAlgorithm::Stage::reset() noexcept
     peak.reset();
     peak2.reset();
     shelf.reset();
-    if (delayEnabled)
+    if (settings.delayEnabled)
         delay.reset();
     stereoWidth.reset();
     lastEqAmount = -1.0f;
@@ -127,16 +113,16 @@ void MushroomAlgorithm::Stage::reset() noexcept
 
 void MushroomAlgorithm::Stage::setEqualisers (float a) noexcept
 {
-    peak.setParameters (peakHzInUse, peakQ, a * peakGainDb);
-    if (peak2GainDb > 0.0f)
-        peak2.setParameters (peak2HzInUse, peak2Q, a * peak2GainDb);
-    shelf.setParameters (shelfHzInUse, shelfQ, a * shelfGainDb);
+    peak.setParameters (peakHzInUse, settings.peakQ, a * settings.peakGainDb);
+    if (settings.peak2GainDb > 0.0f)
+        peak2.setParameters (peak2HzInUse, settings.peak2Q, a * settings.peak2GainDb);
+    shelf.setParameters (shelfHzInUse, settings.shelfQ, a * settings.shelfGainDb);
     lastEqAmount = a;
 }
 
 void MushroomAlgorithm::Stage::updateGain (float a) noexcept
 {
-    stageGain = Vostrel::decibelsToGain (a * gainDb);
+    stageGain = Vostrel::decibelsToGain (a * settings.gainDb);
     lastGainAmount = a;
 }
 
@@ -144,7 +130,7 @@ void MushroomAlgorithm::Stage::equalise (float* left, float* right, const float*
                                          bool withGain) noexcept
 {
     // withGain: the stage gain follows at once (nothing stands between them).
-    const bool peak2Active = peak2GainDb > 0.01f;
+    const bool peak2Active = settings.peak2GainDb > 0.01f;
     for (int i = 0; i < n;)
     {
         if (amount[i] != lastEqAmount)
@@ -201,7 +187,7 @@ void MushroomAlgorithm::Stage::applyGain (float* left, float* right, const float
 
 int MushroomAlgorithm::Stage::vibratoLanes (float* values1, float* values2, LfoLanes::Lane* lanes) noexcept
 {
-    if (! delayEnabled || ! delay.oscillatorRatesHeld())
+    if (! settings.delayEnabled || ! delay.oscillatorRatesHeld())
         return 0;
     vibratoValues[0] = values1;
     vibratoValues[1] = values2;
@@ -216,10 +202,10 @@ void MushroomAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const 
     float* right = buffer.getWritePointer (1);
     const float* amount = amounts.getReadPointer (0);
 
-    if (delayEnabled)
+    if (settings.delayEnabled)
     {
-        delay.depth1Ms.setTargetValue (depthShare * delayDepth1Ms);
-        delay.depth2Ms.setTargetValue (depthShare * delayDepth2Ms);
+        delay.depth1Ms.setTargetValue (depthShare * settings.delayDepth1Ms);
+        delay.depth2Ms.setTargetValue (depthShare * settings.delayDepth2Ms);
         if (vibratoValues[0] != nullptr)
             delay.processWithOscillators (buffer, vibratoValues[0], vibratoValues[1]);
         else
@@ -227,66 +213,14 @@ void MushroomAlgorithm::Stage::process (juce::AudioBuffer<float>& buffer, const 
         vibratoValues[0] = vibratoValues[1] = nullptr;
     }
 
-    const bool widthActive = widthSetting < 1.0f;
+    const bool widthActive = settings.widthSetting < 1.0f;
     equalise (left, right, amount, n, amountSteadyFrom, ! widthActive);
 
     if (widthActive)
     {
-        stereoWidth.setWidth (1.0f + (widthSetting - 1.0f) * amountShare);
+        stereoWidth.setWidth (1.0f + (settings.widthSetting - 1.0f) * amountShare);
         stereoWidth.process (buffer);
         applyGain (left, right, amount, n, amountSteadyFrom);
-    }
-}
-
-void MushroomAlgorithm::Stage::processReference (juce::AudioBuffer<float>& buffer,
-                                                 const juce::AudioBuffer<float>& amounts) noexcept
-{
-    const int n = buffer.getNumSamples();
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getWritePointer (1);
-    const float* amount = amounts.getReadPointer (0);
-
-    if (delayEnabled)
-    {
-        delay.depth1Ms.setTargetValue (depthShare * delayDepth1Ms);
-        delay.depth2Ms.setTargetValue (depthShare * delayDepth2Ms);
-        delay.processReference (buffer, cosineShape);
-    }
-
-    const bool peak2Active = peak2GainDb > 0.01f;
-    for (int i = 0; i < n; ++i)
-    {
-        const float a = amount[i];
-        if (a != lastEqAmount)
-            setEqualisers (a);
-
-        float l = peak.processSample (left[i], 0);
-        float r = peak.processSample (right[i], 1);
-        if (peak2Active)
-        {
-            l = peak2.processSample (l, 0);
-            r = peak2.processSample (r, 1);
-        }
-        left[i] = shelf.processSample (l, 0);
-        right[i] = shelf.processSample (r, 1);
-    }
-
-    if (widthSetting < 1.0f)
-    {
-        stereoWidth.setWidth (1.0f + (widthSetting - 1.0f) * amountShare);
-        stereoWidth.process (buffer);
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float a = amount[i];
-        if (a != lastGainAmount)
-        {
-            stageGain = Vostrel::decibelsToGain (a * gainDb);
-            lastGainAmount = a;
-        }
-        left[i] *= stageGain;
-        right[i] *= stageGain;
     }
 }
 
@@ -389,46 +323,6 @@ void MushroomAlgorithm::setSeed (std::int64_t seed) noexcept
     reducer.setSeed (next);
 }
 
-void MushroomAlgorithm::modulateLevelsReference (float* left, float* right, int numSamples) noexcept
-{
-    float* amount = amountBuffer.getWritePointer (0);
-    float* depth = depthBuffer.getWritePointer (0);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float a = amountSmoother.getNextValue();
-        amount[i] = a;
-        const float d = depthSmoother.getNextValue();
-        depth[i] = d;
-
-        const float b = tremoloDepthLfo.getNextValue (warbleShape, Lfo::ownPhase);
-        tremoloDepth.setTargetValue (std::abs (d) * 3.1f * (0.05f * b + 0.07f));
-
-        const float t = tremoloLfo.getNextValue (cosineShape, Lfo::ownPhase);
-        const float m = tremoloDepth.getNextValue();
-        const float tremolo = 1.0f - m * (0.5f + 0.5f * t);
-        float l = left[i] * tremolo;
-        float r = right[i] * tremolo;
-
-        const float c = levelDepthLfo.getNextValue (warbleShape, Lfo::ownPhase);
-        const float e = leftLevelLfo.getNextValue (warbleShape, Lfo::ownPhase);
-        const float f = rightLevelLfo.getNextValue (warbleShape, Lfo::ownPhase);
-        const float rate = levelRateLfo.getNextValue (warbleShape, Lfo::ownPhase);
-
-        if (i == 0)
-            levelLfo.setRate (4.0f + 14.0f * rate, true);
-
-        levelLfo.setDepth (juce::jlimit (80.0f, 100.0f, 90.0f + 10.0f * c), true);
-        const float g = levelLfo.getNextValue (warbleShape, Lfo::ownPhase);
-
-        const float g1 = fastDecibelsToGain (d * (g - 1.0f));
-        const float g2 = fastDecibelsToGain (1.5f * e * d);
-        const float g3 = fastDecibelsToGain (1.5f * f * d);
-        left[i] = l * g1 * g2;
-        right[i] = r * g1 * g3;
-    }
-}
-
 void MushroomAlgorithm::setReducerTargets (float x) noexcept
 {
     const float xc = clampUnit (x);
@@ -437,24 +331,6 @@ void MushroomAlgorithm::setReducerTargets (float x) noexcept
     reducer.setPreFilterOffset (x * offsetScale, false);
     reducer.setHoldRate (geometricSweep (rateAtZero, rateAtOne, xc), false);
     reducer.setJitter (2.0f * x < 0.0f ? 0.03f : 0.03f + 0.3f * juce::jmin (1.0f, 2.0f * x), false);
-}
-
-void MushroomAlgorithm::shapeAndHighPassReference (float* left, float* right, int numSamples) noexcept
-{
-    const float* amount = amountBuffer.getReadPointer (0);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float a = amount[i];
-        if (a != lastShaperAmount)
-            setShaper (a);
-
-        const float k = 0.35f * shaperRoot;
-        const float l = left[i] + k * left[i] * left[i];
-        const float r = right[i] + k * right[i] * right[i];
-        left[i] = (float) outputHighPass.processSample ((double) l, 0);
-        right[i] = (float) outputHighPass.processSample ((double) r, 1);
-    }
 }
 
 void MushroomAlgorithm::setShaper (float a) noexcept
@@ -594,23 +470,4 @@ void MushroomAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
     stages[2].process (buffer, amountBuffer, amountSteadyFrom);
     shapeAndHighPass (left, right, n);
     stages[3].process (buffer, amountBuffer, amountSteadyFrom);
-}
-
-void MushroomAlgorithm::processReference (juce::AudioBuffer<float>& buffer) noexcept
-{
-    const int n = buffer.getNumSamples();
-    jassert (n <= amountBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getWritePointer (1);
-
-    const float x = amountSmoother.getTargetValue();
-    modulateLevelsReference (left, right, n);
-    setReducerTargets (x);
-
-    stages[0].processReference (buffer, amountBuffer);
-    reducer.processReference (buffer);
-    stages[1].processReference (buffer, amountBuffer);
-    stages[2].processReference (buffer, amountBuffer);
-    shapeAndHighPassReference (left, right, n);
-    stages[3].processReference (buffer, amountBuffer);
 }

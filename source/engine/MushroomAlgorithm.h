@@ -55,22 +55,15 @@ public:
             which no longer changes from sample amountSteadyFrom on. */
         void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts, int amountSteadyFrom) noexcept;
 
-        /** The straightforward form of process, kept as the reference that process must match
-            bit for bit. */
-        void processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept;
-
     private:
+        friend struct StraightforwardForm; // the tests' oracle reads the state directly
+
         void setEqualisers (float amount) noexcept;
         void equalise (float* left, float* right, const float* amount, int numSamples, int steadyFrom, bool withGain) noexcept;
         void applyGain (float* left, float* right, const float* amount, int numSamples, int steadyFrom) noexcept;
         void updateGain (float amount) noexcept;
 
-        bool delayEnabled, mirrorRight;
-        float gainDb, widthSetting;
-        float peakHz, peakQ, peakGainDb;
-        float peak2Hz, peak2Q, peak2GainDb;
-        float shelfHz, shelfQ, shelfGainDb;
-        float delayDepth1Ms, delayDepth2Ms;
+        Settings settings;
         float amountShare = 0.0f;
         float depthShare = 0.0f;
         ModulatedDelay delay;
@@ -92,11 +85,6 @@ public:
     void setModulationDepth (float depth) noexcept;
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    /** The straightforward form of process, one sample at a time through every member and the
-        units' own reference forms: kept as the reference that process must match bit for bit.
-        An algorithm runs one of the two (the reducer keeps a pre-filter state for each). */
-    void processReference (juce::AudioBuffer<float>& buffer) noexcept;
-
     /** Seeds the random sources (every oscillator and the reducer's jitter), for reproducible
         tests; production code leaves them randomly seeded. */
     void setSeed (std::int64_t seed) noexcept;
@@ -104,13 +92,13 @@ public:
     static const std::array<Stage::Settings, 4> stageSettings;
 
 private:
+    friend struct StraightforwardForm;
+
     void modulateLevels (float* left, float* right, int numSamples) noexcept;
-    void modulateLevelsReference (float* left, float* right, int numSamples) noexcept;
     void setReducerTargets (float amountTarget) noexcept;
     void setShaper (float amount) noexcept;
     void shapeAndHighPass (float* left, float* right, int numSamples) noexcept;
     int amountSteadyFrom = 0; // of the block in amountBuffer
-    void shapeAndHighPassReference (float* left, float* right, int numSamples) noexcept;
 
     std::array<Stage, 4> stages;
     juce::AudioBuffer<float> amountBuffer, depthBuffer;

@@ -111,11 +111,7 @@ void PizzaAlgorithm::Band::updateFilters (float a) noexcept
 
 void PizzaAlgorithm::Band::compressCopy (const float* left, const float* right, int n) noexcept
 {
-    compressorBuffer.copyFrom (0, 0, left, n);
-    compressorBuffer.copyFrom (1, 0, right, n);
-    auto block = juce::dsp::AudioBlock<float> (compressorBuffer).getSubBlock (0, (size_t) n);
-    const juce::dsp::ProcessContextReplacing<float> context (block);
-    compressor.processReference (context);
+    compressor.process (left, right, compressorBuffer.getWritePointer (0), compressorBuffer.getWritePointer (1), n);
 }
 
 void PizzaAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
@@ -124,11 +120,11 @@ void PizzaAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const juce
     jassert (n <= compressorBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
     const float* amount = amounts.getReadPointer (0);
 
-    // While the amount glides the settings change per sample: the straightforward form.
+    // While the amount glides the settings change per sample.
     const float a = n > 0 ? amount[0] : 0.0f;
     if (n == 0 || ! std::all_of (amount, amount + n, [a] (float x) { return x == a; }))
     {
-        processReference (buffer, amounts);
+        processWhileGliding (buffer, amounts);
         return;
     }
 
@@ -154,7 +150,8 @@ void PizzaAlgorithm::Band::process (juce::AudioBuffer<float>& buffer, const juce
     PizzaToneChain (highPass, lowPasses, lowShelf, peaks).process (left, right, n);
 }
 
-void PizzaAlgorithm::Band::processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept
+void PizzaAlgorithm::Band::processWhileGliding (juce::AudioBuffer<float>& buffer,
+                                                const juce::AudioBuffer<float>& amounts) noexcept
 {
     const int n = buffer.getNumSamples();
     jassert (n <= compressorBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
@@ -484,55 +481,7 @@ void PizzaAlgorithm::processCutoffLowPasses (float* left, float* right, int numS
     shelf.storeState (lowShelf);
 }
 
-void PizzaAlgorithm::processCutoffLowPassesReference (float* left, float* right, int numSamples) noexcept
-{
-    const float* amount = amountBuffer.getReadPointer (0);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float a = amount[i];
-        if (a != lastShelfAmount)
-        {
-            lowShelf.setParameters (474.0, (double) 0.1f, (double) (2.0f * a));
-            lastShelfAmount = a;
-        }
-
-        float l = (float) lowShelf.processSample ((double) left[i], 0);
-        float r = (float) lowShelf.processSample ((double) right[i], 1);
-
-        for (int k = 0; k < 4; ++k)
-        {
-            const float v = cutoffLfos[(size_t) k].getNextValue (7, Lfo::ownPhase);
-            if (v != lastLfoValues[(size_t) k])
-                followLfo (k, v);
-        }
-
-        l = lowPasses[0].processSample (l, 0);
-        l = lowPasses[1].processSample (l, 0);
-        l = lowPasses[4].processSample (l, 0);
-        l = lowPasses[5].processSample (l, 0);
-        r = lowPasses[2].processSample (r, 1);
-        r = lowPasses[3].processSample (r, 1);
-        r = lowPasses[6].processSample (r, 1);
-        r = lowPasses[7].processSample (r, 1);
-
-        left[i] = l;
-        right[i] = r;
-    }
-}
-
 void PizzaAlgorithm::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    processBlock<false> (buffer);
-}
-
-void PizzaAlgorithm::processReference (juce::AudioBuffer<float>& buffer) noexcept
-{
-    processBlock<true> (buffer);
-}
-
-template <bool reference>
-void PizzaAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int n = buffer.getNumSamples();
     jassert (n <= amountBuffer.getNumSamples() && buffer.getNumChannels() >= 2);
@@ -565,13 +514,10 @@ void PizzaAlgorithm::processBlock (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     for (auto& band : bands)
-        reference ? band.processReference (buffer, amountBuffer) : band.process (buffer, amountBuffer);
+        band.process (buffer, amountBuffer);
 
     delay.lfo2Rate.setTargetValue (5.0f + 5.0f * std::sqrt (d));
     delay.process (buffer, 1);
 
-    if constexpr (reference)
-        processCutoffLowPassesReference (left, right, n);
-    else
-        processCutoffLowPasses (left, right, n);
+    processCutoffLowPasses (left, right, n);
 }

@@ -35,15 +35,18 @@ public:
         /** Processes channels 0 and 1 in place; channel 0 of amounts holds each sample's amount. */
         void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept;
 
-        /** The straightforward per-sample form that process must equal; kept for the tests. */
-        void processReference (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept;
+        /** process one sample at a time, the settings following the amount per sample: what
+            process does while the amount glides. */
+        void processWhileGliding (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& amounts) noexcept;
 
         /** The clipper at amount a: the polynomial arctangent blended in by a. It is not limited
             to |x| <= 1, so louder samples turn back (and change sign near 2.8 at a = 1). */
         static float clip (float x, float a) noexcept;
 
     private:
-        /** A copy of both channels through the compressor's stage-by-stage form, for processReference. */
+        friend struct StraightforwardForm; // the tests' oracle reads the state directly
+
+        /** Both channels' compressed copy into compressorBuffer, for the gliding form's blend. */
         void compressCopy (const float* left, const float* right, int n) noexcept;
         void updateGains (float a) noexcept;
         void updateFilters (float a) noexcept;
@@ -81,14 +84,10 @@ public:
         reproducible tests; production code leaves them randomly seeded. */
     void setSeed (std::int64_t seed) noexcept;
 
-    /** process with every band in its straightforward per-sample form; kept for the tests. */
-    void processReference (juce::AudioBuffer<float>& buffer) noexcept;
-
 private:
-    template <bool reference>
-    void processBlock (juce::AudioBuffer<float>& buffer) noexcept;
+    friend struct StraightforwardForm;
+
     void processCutoffLowPasses (float* left, float* right, int numSamples) noexcept;
-    void processCutoffLowPassesReference (float* left, float* right, int numSamples) noexcept;
     void followLfo (int lfoIndex, float value) noexcept;
     void setLowPassPair (int lfoIndex, float cutoff, bool onlyOnLargerMove) noexcept;
     bool retuneLowPassPair (int lfoIndex, float value) noexcept;

@@ -1,5 +1,7 @@
 #include "foundation/ProcessorBase.h"
 
+#include "foundation/ProductDataTypes.h"
+
 #ifndef KORVA_PRODUCT_NAME
 #error "ProcessorBase is compiled per product: define KORVA_PRODUCT_NAME"
 #endif
@@ -12,16 +14,16 @@ juce::File makeProductDataFolder()
 {
 #if JUCE_WINDOWS
     return juce::File::getSpecialLocation (juce::File::windowsLocalAppData)
-        .getChildFile ("Varnow Audio")
+        .getChildFile (KorvaMini::Maker::manufacturerName)
         .getChildFile (KORVA_PRODUCT_NAME);
 #elif JUCE_MAC
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
         .getChildFile ("Application Support")
-        .getChildFile ("Varnow Audio")
+        .getChildFile (KorvaMini::Maker::manufacturerName)
         .getChildFile (KORVA_PRODUCT_NAME);
 #else
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Varnow Audio")
+        .getChildFile (KorvaMini::Maker::manufacturerName)
         .getChildFile (KORVA_PRODUCT_NAME);
 #endif
 }

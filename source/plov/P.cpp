@@ -79,7 +79,6 @@ void P::runEngine (juce::AudioBuffer<float>& buffer, const Values& values) noexc
 {
     // Every block asks for the mode's algorithm; the engine ignores a repeated request.
     engine.requestAlgorithm (currentAlgorithm());
-    engine.setFilterTargets (21500.0f, 10.0f);
     inputGainStage.setGainDecibels (values[inputGain]);
     engine.setAmount (values[amount] * 0.01f);
     engine.setModulationDepth (0.0f);

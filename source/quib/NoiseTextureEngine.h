@@ -24,6 +24,7 @@ public:
     void setEnvelopeLimits (float attackLimit, float releaseLimit) noexcept;
     void reset (bool full) noexcept;
     void setMode (unsigned int mode) noexcept;
+    /** The output chain's targets; the product keeps its defaults (21500 Hz and 10 Hz). */
     void setFilterTargets (float lowPassHz, float highPassHz) noexcept;
     void setNoisePlacement (int placement) noexcept;
     void setAmount (float amount) noexcept;

@@ -36,7 +36,6 @@ void P::runEngine (juce::AudioBuffer<float>& buffer, const Values& values) noexc
     }
 
     const auto r = values[rise];
-    engine.setFilterTargets (21500.0f, 10.0f);
     engine.setNoisePlacement (1);
     engine.setAmount (values[amount] * 0.01f);
     engine.setRiseFall (r, values[fall]);

@@ -26,7 +26,6 @@ void P::runEngine (juce::AudioBuffer<float>& buffer, const Values& values) noexc
 {
     // Every block, changed or not: the engine ignores a repeated request and fades on a new one.
     engine.requestAlgorithm (currentAlgorithm());
-    engine.setFilterTargets (21500.0f, 10.0f);
     engine.setAmount (0.0f);
     engine.setModulationDepth (values[amount] * 0.01f);
 

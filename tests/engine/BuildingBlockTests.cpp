@@ -3,6 +3,7 @@
 // block boundaries, and no heap allocation once prepared.
 
 #include "engine/BiquadPairWavefront.h"
+#include "reference/StraightforwardForm.h"
 #include "engine/FilteredModulatedDelay.h"
 #include "engine/ModulatedDelay.h"
 #include "engine/ModulatedFilterUnit.h"
@@ -155,7 +156,7 @@ TEST_P (BuildingBlock, AllocatesNothingWhileProcessing)
 INSTANTIATE_TEST_SUITE_P (Engine, BuildingBlock, ::testing::Range<size_t> (0, 5),
                           [] (const auto& testInfo) { return testNameOf (cases()[testInfo.param].name); });
 
-/** A unit run through process or through its straightforward processReference, with settings
+/** A unit run through process or through its StraightforwardForm, with settings
     that change between blocks (the same in both runs) so that both the steady and the ramping
     paths run. */
 struct FastPathCase
@@ -176,7 +177,7 @@ const std::vector<FastPathCase>& fastPathCases()
                   if (block == 31)
                       u->reset();
                   ++block;
-                  reference ? u->processReference (b) : u->process (b);
+                  reference ? StraightforwardForm::process (*u, b) : u->process (b);
               });
           } },
         { "ModulatedDelay",
@@ -192,7 +193,7 @@ const std::vector<FastPathCase>& fastPathCases()
                   if (block == 60)
                       u->reset();
                   ++block;
-                  reference ? u->processReference (b, 1) : u->process (b, 1);
+                  reference ? StraightforwardForm::process (*u, b, 1) : u->process (b, 1);
               });
           } },
         { "ModulatedDelay with its oscillators run by the owner",
@@ -207,7 +208,7 @@ const std::vector<FastPathCase>& fastPathCases()
                   u->stage1Enabled = block < 25 || block > 35;
                   ++block;
                   if (reference)
-                      return u->processReference (b, 1);
+                      return StraightforwardForm::process (*u, b, 1);
                   if (! u->oscillatorRatesHeld())
                       return u->process (b, 1);
                   // Beside an oscillator of another unit, as an owner runs them.
@@ -256,8 +257,9 @@ const std::vector<FastPathCase>& fastPathCases()
           [] (bool reference) {
               auto u = vibrato();
               u->mirrorRight = false;
-              return BlockProcessor (
-                  [u, reference] (juce::AudioBuffer<float>& b) { reference ? u->processReference (b, 8) : u->process (b, 8); });
+              return BlockProcessor ([u, reference] (juce::AudioBuffer<float>& b) {
+                  reference ? StraightforwardForm::process (*u, b, 8) : u->process (b, 8);
+              });
           } },
         { "ModulatedDelay not mirrored, channels apart after a mono block",
           [] (bool reference) {
@@ -270,9 +272,9 @@ const std::vector<FastPathCase>& fastPathCases()
                   {
                       for (int i = 0; i < mono->getNumSamples(); ++i)
                           mono->setSample (0, i, b.getSample (1, i));
-                      reference ? u->processReference (*mono, 8) : u->process (*mono, 8);
+                      reference ? StraightforwardForm::process (*u, *mono, 8) : u->process (*mono, 8);
                   }
-                  reference ? u->processReference (b, 8) : u->process (b, 8);
+                  reference ? StraightforwardForm::process (*u, b, 8) : u->process (b, 8);
               });
           } },
     };

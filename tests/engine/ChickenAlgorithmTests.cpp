@@ -3,6 +3,7 @@
 // block-size independence and the fast path.
 
 #include "engine/ChickenAlgorithm.h"
+#include "reference/StraightforwardForm.h"
 
 #include "EngineTestSupport.h"
 #include "ReferenceForm.h"
@@ -232,7 +233,7 @@ TEST (ChickenAlgorithm, FastPathEqualsTheReference)
             if (block == 22)
                 rig.chicken.setAmount (0.55f);
             ++block;
-            useReference ? rig.chicken.processReference (b) : rig.chicken.process (b);
+            useReference ? StraightforwardForm::process (rig.chicken, b) : rig.chicken.process (b);
         });
     };
 

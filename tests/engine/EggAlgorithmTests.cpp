@@ -2,6 +2,7 @@
 // of its chain, the shaper's second harmonic, block-size independence and the fast path.
 
 #include "engine/EggAlgorithm.h"
+#include "reference/StraightforwardForm.h"
 #include "foundation/dsp/NyquistGuard.h"
 
 #include "EngineTestSupport.h"
@@ -243,7 +244,7 @@ TEST (EggAlgorithm, FastPathEqualsTheReference)
             if (block == 23)
                 rig.egg.setAmount (0.4f);
             ++block;
-            useReference ? rig.egg.processReference (b) : rig.egg.process (b);
+            useReference ? StraightforwardForm::process (rig.egg, b) : rig.egg.process (b);
         });
     };
 

@@ -2,6 +2,7 @@
 // request rules), the amount curve of algorithm 0, and the output chain's response.
 
 #include "engine/ModeEngine.h"
+#include "reference/StraightforwardForm.h"
 #include "foundation/dsp/NyquistGuard.h"
 
 #include "EngineTestSupport.h"
@@ -341,7 +342,7 @@ TEST (ModeEngine, FastPathEqualsTheReference)
             engine.setAmount (block % 9 < 4 ? 0.35f : 0.8f);
             engine.setModulationDepth (block < 40 ? 0.0f : 0.6f);
             ++block;
-            useReference ? engine.processReference (b) : engine.process (b);
+            useReference ? StraightforwardForm::process (engine, b) : engine.process (b);
         });
     };
 

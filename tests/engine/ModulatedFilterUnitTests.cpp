@@ -3,6 +3,7 @@
 // generators that stay private to each unit.
 
 #include "engine/ComplexModeBank.h"
+#include "reference/StraightforwardForm.h"
 #include "engine/ModulatedFilterUnit.h"
 
 #include "EngineTestSupport.h"
@@ -343,14 +344,14 @@ TEST_P (ReducerFastPath, EqualsTheStraightforwardFormBitForBit)
             juce::AudioBuffer<float> mono (1, c.monoSamplesFirst);
             for (int i = 0; i < c.monoSamplesFirst; ++i)
                 mono.setSample (0, i, input.left[(size_t) i]);
-            reference == 1 ? unit.processReference (mono) : unit.process (mono);
+            reference == 1 ? StraightforwardForm::process (unit, mono) : unit.process (mono);
         }
         int block = 0;
         outputs[reference] =
             processInBlocks (input, std::vector<int> { 512, 37, 300, 1, 129 }, [&] (juce::AudioBuffer<float>& b) {
                 c.perBlock (unit, block++);
                 if (reference == 1)
-                    unit.processReference (b);
+                    StraightforwardForm::process (unit, b);
                 else
                     unit.process (b);
             });

@@ -1,4 +1,5 @@
 #include "foundation/dsp/NyquistGuard.h"
+#include "reference/StraightforwardForm.h"
 #include "engine/PizzaAlgorithm.h"
 
 #include "AlgorithmDriver.h"
@@ -218,7 +219,7 @@ TEST_P (PizzaFastPath, EqualsTheReference)
             if (block == 22)
                 pizza->setAmount (0.55f);
             ++block;
-            useReference ? pizza->processReference (b) : pizza->process (b);
+            useReference ? StraightforwardForm::process (*pizza, b) : pizza->process (b);
         });
     };
 

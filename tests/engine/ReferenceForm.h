@@ -1,9 +1,10 @@
 #pragma once
 
 // An algorithm seen through its straightforward form, for the algorithm driver: the same
-// setters, and processReference in place of process.
+// setters, and its StraightforwardForm in place of process.
 
 #include "AlgorithmDriver.h"
+#include "reference/StraightforwardForm.h"
 #include "support/TestNames.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -21,7 +22,7 @@ struct ReferenceForm
 
     void setAmount (float amount) noexcept { algorithm.setAmount (amount); }
     void setModulationDepth (float depth) noexcept { algorithm.setModulationDepth (depth); }
-    void process (juce::AudioBuffer<float>& buffer) noexcept { algorithm.processReference (buffer); }
+    void process (juce::AudioBuffer<float>& buffer) noexcept { StraightforwardForm::process (algorithm, buffer); }
 };
 
 /** One run of an algorithm against its reference: sample rate, block sizes (cycled), the
@@ -59,7 +60,7 @@ inline std::vector<FastPathRun> fastPathRuns()
              FastPathRun { "32 kHz, reducer passing through", 32000, { 512, 100 }, { { 0, 0.6f, 0.4f } }, 12000 } };
 }
 
-/** process against processReference of a second, identically prepared algorithm on seeded noise:
+/** process against the StraightforwardForm of a second, identically prepared algorithm on seeded noise:
     equal bit for bit, and the signal changed. prepare (sampleRate) returns a prepared, seeded one. */
 template <typename Algorithm, typename Prepare>
 void expectFastPathEqualsReference (const FastPathRun& run, Prepare&& prepare)

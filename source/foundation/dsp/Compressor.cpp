@@ -214,7 +214,7 @@ template <typename Finish>
 void Compressor::processTwoChannels (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count,
                                      const Finish& finish) noexcept
 {
-    // The stages of processReference in passes over the block, so that only the detector's and the
+    // The stages of processStageByStage in passes over the block, so that only the detector's and the
     // gain's smoothing run sample by sample: the conversions and the target curve, which no sample
     // waits on, go four at a time. The two smoothings are separate dependency chains; running the
     // detector a chunk ahead of the gain, in the same loop, lets them overlap.
@@ -285,7 +285,7 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
     const auto& block = context.getOutputBlock();
     if (block.getNumChannels() != 2 || workBuffer.getNumSamples() == 0)
     {
-        processReference (context);
+        processStageByStage (context);
         return;
     }
 
@@ -305,7 +305,7 @@ void Compressor::processAndMix (float* left, float* right, int numSamples, float
     processPieces (left, right, left, right, numSamples, Mixed { 1.0f - amount, amount });
 }
 
-void Compressor::processReference (const juce::dsp::ProcessContextReplacing<float>& context)
+void Compressor::processStageByStage (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     const auto& block = context.getOutputBlock();
     const auto capacity = size_t (workBuffer.getNumSamples());

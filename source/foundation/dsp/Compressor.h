@@ -148,9 +148,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
 
-    /** The straightforward form, stage by stage over the block through the work buffer, that
-        process must equal bit for bit; process uses it for blocks of other than two channels. */
-    void processReference (const juce::dsp::ProcessContextReplacing<float>& context);
+    /** Any number of channels, stage by stage over the block through the work buffer: what
+        process does for blocks of other than two channels, and bit for bit what it does for two. */
+    void processStageByStage (const juce::dsp::ProcessContextReplacing<float>& context);
     void reset() override;
 
     /** process on two channels out of place: the outputs become the compressed inputs, exactly as a

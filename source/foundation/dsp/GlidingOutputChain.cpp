@@ -8,7 +8,7 @@
 namespace
 {
 /** The peak and the two double high-pass sections over a block with fixed coefficients, each
-    high-pass taking a widened float and rounded back to float, as processSample does. */
+    high-pass taking a widened float and rounded back to float. */
 void filterPeakAndHighPass (Vostrel::BiquadFilter<float>& peak, Vostrel::BiquadFilter<double>& highPass1,
                             Vostrel::BiquadFilter<double>& highPass2, float* left, float* right, int numSamples) noexcept
 {
@@ -65,16 +65,26 @@ void GlidingOutputChain::reset() noexcept
 
 void GlidingOutputChain::setTargets (float lowPassHz, float highPassHz) noexcept
 {
-    lowPassCutoff.setTargetValue (lowPassHz);
-    peakFrequency.setTargetValue (lowPassHz);
-    highPassCutoff.setTargetValue (highPassHz);
+    lowPassTarget = lowPassHz;
+    highPassTarget = highPassHz;
+    followTargets();
+}
+
+void GlidingOutputChain::followTargets() noexcept
+{
+    // Not in prepare or reset: their ramps jump to the target, and the first block must glide.
+    lowPassCutoff.setTargetValue (lowPassTarget);
+    peakFrequency.setTargetValue (lowPassTarget);
+    highPassCutoff.setTargetValue (highPassTarget);
 }
 
 void GlidingOutputChain::process (float* left, float* right, int numSamples) noexcept
 {
+    followTargets();
+
     int i = 0;
     for (; i < numSamples && glides(); ++i)
-        processSample (left[i], right[i]);
+        processWhileGliding (left[i], right[i]);
 
     if (i == numSamples)
         return;
@@ -85,7 +95,7 @@ void GlidingOutputChain::process (float* left, float* right, int numSamples) noe
     filterPeakAndHighPass (peak, highPass1, highPass2, left + i, right + i, numSamples - i);
 }
 
-void GlidingOutputChain::processSample (float& left, float& right) noexcept
+void GlidingOutputChain::processWhileGliding (float& left, float& right) noexcept
 {
     // The values are taken in this order: low-pass, peak, high-pass.
     const float c = lowPassCutoff.getNextValue();

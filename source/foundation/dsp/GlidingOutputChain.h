@@ -24,18 +24,24 @@ public:
         high-pass ramp goes on. */
     void reset() noexcept;
 
-    /** The low-pass cutoff (which the peak follows) and the high-pass cutoff to glide to. */
+    /** The low-pass cutoff (which the peak follows) and the high-pass cutoff to glide to; until
+        this is called they are defaultLowPassHz and defaultHighPassHz, which every block starts by
+        gliding towards, so the first block after the first prepare glides from the construction
+        values. */
     void setTargets (float lowPassHz, float highPassHz) noexcept;
+
+    static constexpr float defaultLowPassHz = 21500.0f, defaultHighPassHz = 10.0f;
 
     /** Filters a stereo block in place: sample by sample while a cutoff glides, then section by
         section with the states in registers once every ramp has arrived. */
     void process (float* left, float* right, int numSamples) noexcept;
 
-    /** One sample through the gliding form, whatever the ramps do: the straightforward form that
-        process must equal; kept for the engines' own straightforward forms. */
-    void processSample (float& left, float& right) noexcept;
-
 private:
+    friend struct StraightforwardForm; // the tests' oracle runs every sample through the glide
+
+    /** One sample with the ramps' next values, whatever the ramps do. */
+    void processWhileGliding (float& left, float& right) noexcept;
+    void followTargets() noexcept;
     bool glides() const noexcept;
     void useSettings (float lowPassHz, float peakHz, float highPassHz) noexcept;
     void setPeakFrequency (float hz) noexcept;
@@ -50,6 +56,7 @@ private:
     Vostrel::TwoPoleHighPassFilter<double> highPass1, highPass2;
     juce::SmoothedValue<float> lowPassCutoff { initialCutoffHz }, peakFrequency { initialCutoffHz };
     juce::SmoothedValue<float> highPassCutoff { 20.0f };
+    float lowPassTarget = defaultLowPassHz, highPassTarget = defaultHighPassHz;
 
     // The settings the sections were last given: the bank's cutoff, and the frequencies the peak
     // (after the Nyquist guard) and the high-pass sections were last computed for.

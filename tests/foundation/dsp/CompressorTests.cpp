@@ -257,7 +257,7 @@ TEST_P (CompressorSettings, TwoChannelPassEqualsTheReference)
                 process (fast, a, start, length);
                 juce::dsp::AudioBlock<float> block (b);
                 auto sub = block.getSubBlock (size_t (start), size_t (length));
-                reference.processReference (juce::dsp::ProcessContextReplacing<float> (sub));
+                reference.processStageByStage (juce::dsp::ProcessContextReplacing<float> (sub));
             });
 
         for (int ch = 0; ch < 2; ++ch)
@@ -313,7 +313,7 @@ TEST (Compressor, OutOfPlaceAndBlendedCallsEqualACompressedCopy)
 
                     juce::dsp::AudioBlock<float> block (expected);
                     auto sub = block.getSubBlock (size_t (start), size_t (length));
-                    reference.processReference (juce::dsp::ProcessContextReplacing<float> (sub));
+                    reference.processStageByStage (juce::dsp::ProcessContextReplacing<float> (sub));
                 });
 
             for (int ch = 0; ch < 2; ++ch)
