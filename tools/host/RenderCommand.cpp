@@ -44,10 +44,10 @@ std::vector<TimedChange> takeTimedChanges (juce::StringArray& arguments)
         }
         if (i + 2 >= arguments.size() || ! arguments[i + 2].containsChar ('='))
             throw UsageError ("--at takes a time in seconds and an assignment id=value");
-        const auto time = arguments[i + 1].trim();
-        if (time.isEmpty() || ! time.containsOnly ("0123456789.") || time.getDoubleValue() < 0.0)
-            throw UsageError ("--at '" + time.toStdString() + "': expected a time in seconds");
-        changes.push_back ({ time.getDoubleValue(), arguments[i + 2] });
+        const auto seconds = arguments[i + 1].trim();
+        if (seconds.isEmpty() || ! seconds.containsOnly ("0123456789."))
+            throw UsageError ("--at '" + seconds.toStdString() + "': expected a time in seconds");
+        changes.push_back ({ seconds.getDoubleValue(), arguments[i + 2] });
         arguments.removeRange (i, 3);
     }
     std::stable_sort (changes.begin(), changes.end(), [] (const auto& a, const auto& b) { return a.seconds < b.seconds; });

@@ -64,8 +64,10 @@ void BypassDelay::write (const juce::AudioBuffer<float>& buffer, juce::AudioBuff
     for (int ch = 0; ch < channels; ++ch)
         run (ch, buffer.getReadPointer (ch), ch < delayed.getNumChannels() ? delayed.getWritePointer (ch) : nullptr, numSamples);
     advance (numSamples);
+    if (numSamples == n)
+        return;
     for (int ch = 0; ch < channels; ++ch)
-        run (ch, buffer.getReadPointer (ch, numSamples), nullptr, n - numSamples);
+        run (ch, buffer.getReadPointer (ch) + numSamples, nullptr, n - numSamples);
     advance (n - numSamples);
 }
 
