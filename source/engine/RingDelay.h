@@ -71,7 +71,11 @@ public:
 
     void reset() noexcept
     {
-        std::fill (buffer.begin(), buffer.end(), 0.0f);
+        // The owner resets once per block through a silent stretch: a line that nothing was
+        // pushed into since its last reset is still all zeros.
+        if (! empty)
+            std::fill (buffer.begin(), buffer.end(), 0.0f);
+        empty = true;
         writePosition = readPosition = 0;
     }
 
@@ -93,7 +97,12 @@ public:
         return y;
     }
 
-    Cursor cursor() noexcept { return { buffer.data(), size, writePosition, readPosition }; }
+    /** Every push goes through a cursor, so taking one counts as writing. */
+    Cursor cursor() noexcept
+    {
+        empty = false;
+        return { buffer.data(), size, writePosition, readPosition };
+    }
 
     /** Two lines of one size at the same positions, moved together: each push and pop works out
         the positions once for both. From pairWith, handed back with take on both lines. */
@@ -124,7 +133,11 @@ public:
         return size == other.size && writePosition == other.writePosition && readPosition == other.readPosition;
     }
 
-    PairCursor pairWith (RingDelay& other) noexcept { return { cursor(), other.buffer.data() }; }
+    PairCursor pairWith (RingDelay& other) noexcept
+    {
+        other.empty = false;
+        return { cursor(), other.buffer.data() };
+    }
 
     void take (const Cursor& c) noexcept
     {
@@ -136,4 +149,5 @@ private:
     std::vector<float> buffer;
     int size = 4;
     int writePosition = 0, readPosition = 0;
+    bool empty = false; // nothing pushed since the last reset: the buffer holds only zeros
 };

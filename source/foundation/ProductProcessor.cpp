@@ -4,6 +4,7 @@
 #include "foundation/PluginState.h"
 
 #include <cmath>
+#include <utility>
 
 namespace KorvaMini
 {
@@ -82,15 +83,25 @@ void ProductProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     if (! (sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate))
     {
         preparedBlockSize = 0;
+        prepareBypass (0, 0.0);
         return;
     }
 
     preparedBlockSize = juce::jmax (0, samplesPerBlock);
     prepareEngine ((int) sampleRate, preparedBlockSize, getTotalNumOutputChannels());
+    // Unprepared (no block size), blocks pass through undelayed.
+    prepareBypass (preparedBlockSize > 0 ? getEngineLatency() : 0, sampleRate);
+}
 
-    const auto latency = getEngineLatency();
+void ProductProcessor::prepareBypass (int latency, double sampleRate)
+{
     if (getLatencySamples() != latency)
         setLatencySamples (latency);
+
+    const auto channels = getTotalNumOutputChannels();
+    bypassDelay.prepare (channels, latency);
+    handover.prepare (channels, latency, juce::roundToInt (handoverFadeSeconds * sampleRate));
+    bypassedLastBlock = false;
 }
 
 void ProductProcessor::releaseResources() {}
@@ -102,24 +113,39 @@ void ProductProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     Vostrel::PluginState::copyMonoInputToStereo (*this, buffer);
     Vostrel::PluginState::limitInputSamples (buffer);
 
+    // After bypassed blocks the engine starts from reset while the music plays: its input fades
+    // in and the bypassed signal fills in what it does not give yet. The bypass delay always
+    // holds the latest input, so a switch to bypass continues in time.
+    if (std::exchange (bypassedLastBlock, false))
+        handover.start();
+    handover.capture (bypassDelay, buffer);
+
     const bool silent = Vostrel::isBlockSilent (buffer);
     const auto values = readValues();
 
     const bool skip = gate.beginBlock (*this, preparedBlockSize, silent, values, [this] { resetEngine(); });
+    handover.fadeIn (buffer);
 
     // Before prepareToPlay the engine's buffers are unsized: the block passes unchanged.
-    if (skip || preparedBlockSize == 0 || buffer.getNumChannels() < 2)
-        return;
+    if (! skip && preparedBlockSize != 0 && buffer.getNumChannels() >= 2)
+    {
+        ++engineRunCount;
+        runEngine (buffer, values);
+        gate.endBlock (buffer);
+    }
 
-    ++engineRunCount;
-    runEngine (buffer, values);
-    gate.endBlock (buffer);
+    handover.mix (buffer);
 }
 
 void ProductProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    juce::ScopedNoDenormals noDenormals;
+
     clearAudioActive();
     Vostrel::PluginState::copyMonoInputToStereo (*this, buffer);
+    bypassDelay.process (buffer);
+    handover.reset();
+    bypassedLastBlock = true;
 }
 
 double ProductProcessor::getTailLengthSeconds() const

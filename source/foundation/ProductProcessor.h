@@ -3,6 +3,8 @@
 #include "foundation/ProcessorBase.h"
 #include "foundation/SilenceGate.h"
 #include "foundation/dsp/BlockPieces.h"
+#include "foundation/dsp/BypassDelay.h"
+#include "foundation/dsp/BypassHandover.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,9 +22,11 @@ namespace KorvaMini
 using ProductData = KORVA_PRODUCT_DATA;
 
 /** What every product's processor P shares: bases, buses, the parameter tree from the product's
-    layout, state save and restore, the layout rule, the programs, and the block road up to the
-    engine: mono-to-stereo copy, the silence gate and the engine reset after a pause. A product's
-    P derives from it, owns its engine and fills in the four engine steps below.
+    layout, state save and restore, the layout rule, the programs, the reported latency and the
+    whole block road around the engine: mono-to-stereo copy, the silence gate, the engine reset
+    after a pause, the bypassed path delayed by the latency and the hand-over from it when bypass
+    is switched off. A product's P derives from it, owns its engine and fills in the four engine
+    steps below.
 
     Compiled into each product with that product's data. Audio thread: processBlock,
     processBlockBypassed and the engine steps called from them; construction, prepareToPlay and
@@ -100,13 +104,23 @@ private:
     /** The latency to report after prepareEngine. */
     virtual int getEngineLatency() const noexcept { return 0; }
 
+    /** Latency, bypass delay and hand-over for a prepared engine (latency 0 when unprepared). */
+    void prepareBypass (int latency, double sampleRate);
+
     static constexpr double minimumSampleRate = 1000.0, maximumSampleRate = 1.0e6;
+    /** The fade of the hand-over from bypass: long enough that the engine's start makes no
+        click, short enough that the switch still sounds immediate. */
+    static constexpr double handoverFadeSeconds = 0.005;
 
     std::array<std::atomic<float>*, (size_t) numParameters> rawValues {};
     int preparedBlockSize = 0;
     // The last-seen values start below every range, so the first silent block counts as a change.
     Vostrel::SilenceGate<(size_t) numParameters> gate { impossibleValues() };
     int engineRunCount = 0;
+    // The bypassed signal, delayed by the latency; the processing path keeps it filled.
+    BypassDelay bypassDelay;
+    BypassHandover handover;
+    bool bypassedLastBlock = false;
 
     static Values impossibleValues() noexcept;
 

@@ -1,7 +1,5 @@
 #include "plov/P.h"
 
-#include "foundation/PluginState.h"
-
 namespace
 {
 void prepareLimiter (LookaheadLimiter& limiter, const P::LimiterSettings& settings, int sampleRate, int blockSize,
@@ -27,17 +25,6 @@ void prepareGain (SmoothedGain& stage, float decibels, int sampleRate, int block
 P::P() = default;
 
 P::~P() = default;
-
-void P::prepareToPlay (double sampleRate, int samplesPerBlock)
-{
-    ProductProcessor::prepareToPlay (sampleRate, samplesPerBlock);
-
-    // Unprepared (an unusable rate or no block size), blocks pass through undelayed.
-    const auto latency = getPreparedBlockSize() > 0 ? getEngineLatency() : 0;
-    if (getLatencySamples() != latency)
-        setLatencySamples (latency);
-    bypassDelay.prepare (getTotalNumOutputChannels(), latency);
-}
 
 void P::prepareEngine (int sampleRate, int maxBlockSize, int numChannels)
 {
@@ -67,14 +54,6 @@ void P::resetEngine() noexcept
     outputLimiter.reset();
 }
 
-void P::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    // The bypass delay always holds the latest input, so a switch to bypass continues in time.
-    Vostrel::PluginState::copyMonoInputToStereo (*this, buffer);
-    bypassDelay.write (buffer);
-    ProductProcessor::processBlock (buffer, midi);
-}
-
 void P::runEngine (juce::AudioBuffer<float>& buffer, const Values& values) noexcept
 {
     // Every block asks for the mode's algorithm; the engine ignores a repeated request.
@@ -91,10 +70,4 @@ void P::runEngine (juce::AudioBuffer<float>& buffer, const Values& values) noexc
         outputLimiter.process (piece);
         outputGainStage.process (piece);
     });
-}
-
-void P::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    ProductProcessor::processBlockBypassed (buffer, midi);
-    bypassDelay.process (buffer);
 }

@@ -3,12 +3,11 @@
 #include "engine/ModeEngine.h"
 #include "foundation/ProductProcessor.h"
 #include "foundation/dsp/SmoothedGain.h"
-#include "plov/BypassDelay.h"
 #include "plov/LookaheadLimiter.h"
 
 /** The audio processor of "KORVA Plov": input gain, a look-ahead limiter, the mode engine in one
-    of three algorithms, a second limiter and output gain. The limiters' look-ahead is reported
-    as latency, and bypassed audio is delayed by the same amount so that it stays in time.
+    of three algorithms, a second limiter and output gain. The limiters' look-ahead is the
+    latency it reports (the shared processor delays bypassed audio by it).
 
     Audio thread: processBlock, processBlockBypassed. Construction, prepareToPlay and the state
     calls run on threads of the host's choosing; the editor and all timers on the message thread. */
@@ -17,10 +16,6 @@ class P : public KorvaMini::ProductProcessor
 public:
     P();
     ~P() override;
-
-    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
 
     /** Read-only view for tests. */
     const ModeEngine& getEngine() const noexcept { return engine; }
@@ -54,7 +49,6 @@ private:
     SmoothedGain outputGainStage;
     LookaheadLimiter inputLimiter;
     LookaheadLimiter outputLimiter;
-    BypassDelay bypassDelay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (P)
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 
 namespace
@@ -47,4 +48,45 @@ TEST_P (RingDelayAgainstFramework, ReadsTheSameSamplesBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P (RingDelay, RingDelayAgainstFramework, ::testing::Values (0, 1, 3, 882, 960));
+
+// A reset skips clearing a line that nothing was pushed into since the last one; whichever way
+// samples went in (one line, its cursor, or as the second line of a pair), a reset after them
+// leaves only zeros, also when resets repeat in between.
+TEST (RingDelay, ResetAfterAnyPushLeavesOnlyZeros)
+{
+    constexpr int maximumDelay = 64;
+    const std::function<void (RingDelay&, RingDelay&)> pushes[] = {
+        [] (RingDelay& a, RingDelay&) { a.pushSample (1.0f); },
+        [] (RingDelay& a, RingDelay&) {
+            auto c = a.cursor();
+            c.push (1.0f);
+            a.take (c);
+        },
+        [] (RingDelay& a, RingDelay& b) {
+            auto c = b.pairWith (a);
+            c.push (0.5f, 1.0f);
+            b.take (c.first);
+            a.take (c.first);
+        },
+    };
+
+    for (size_t path = 0; path < std::size (pushes); ++path)
+    {
+        RingDelay a, b;
+        a.prepare (maximumDelay);
+        b.prepare (maximumDelay);
+        a.reset();
+        for (int n = 0; n < 3; ++n)
+            pushes[path](a, b);
+        a.reset();
+        a.reset();
+
+        a.pushSample (0.0f);
+        for (int d = 0; d <= maximumDelay; ++d)
+        {
+            auto c = a.cursor();
+            ASSERT_EQ (RingDelay::Cursor::read (c.samples, c.tap ((float) d)), 0.0f) << "path " << path << ", delay " << d;
+        }
+    }
+}
 } // namespace

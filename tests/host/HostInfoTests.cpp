@@ -180,6 +180,10 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput {
             "UnknownSignal", { "render", "@bundle", "--signal", "chirp", "--out", "@dir/out.wav" }, 2, "unknown signal 'chirp'" },
         BadInput { "UnknownOption", { "info", "@bundle", "--colour" }, 2, "unknown option --colour" },
+        BadInput { "TimedChangeWithoutAssignment",
+                   { "render", "@bundle", "--signal", "sine", "--out", "@dir/out.wav", "--at", "0.5" },
+                   2,
+                   "--at takes a time in seconds and an assignment" },
         BadInput { "UnknownCommand", { "play", "@bundle" }, 2, "unknown command 'play'" },
         BadInput { "NoCommand", {}, 2, "no command given" },
         BadInput { "StateWithoutFile", { "state", "@bundle" }, 2, "--save <file> and/or --load <file>" },

@@ -154,6 +154,38 @@ TEST (HostRenderFile, StateOutThenStateInGivesTheSameOutput)
     EXPECT_FALSE (juce::File (scratch.path ("a.wav")).hasIdenticalContentTo (juce::File (scratch.path ("c.wav"))));
 }
 
+// A change given with --at reaches the plug-in at the start of the first block that begins at or
+// after its time, and random block sizes (their seed printed) give what fixed ones give.
+TEST (HostRenderFile, TimedChangesLandAtTheNextBlockAndRandomBlocksMatchFixedOnes)
+{
+    const ScratchFolder scratch;
+    juce::AudioBuffer<float> ones (2, 1000);
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill (ones.getWritePointer (channel), 1.0f, 1000);
+    writeWav (scratch.path ("in.wav"), ones, rate);
+
+    // 0.005 s is sample 240: the change lands with the block that starts at 256, 0.0125 s (600)
+    // with the one at 640; the gain applies to what leaves the plug-in in that block.
+    const auto timed = runHost ({ "render", testBundle(), "--in", scratch.path ("in.wav"), "--out", scratch.path ("timed.wav"),
+                                  "--block", "64", "--at", "0.005", "gain=-20", "--at", "0.0125", "invert=On" });
+    ASSERT_EQ (timed.exitCode, 0) << timed.err;
+    const auto out = readWav (scratch.path ("timed.wav")).samples;
+    for (int i = latency; i < 1000; ++i)
+    {
+        const float expected = i < 256 ? 1.0f : i < 640 ? 0.1f : -0.1f;
+        ASSERT_NEAR (out.getSample (1, i), expected, 1.0e-6f) << "sample " << i;
+    }
+
+    const auto fixed = runHost ({ "render", testBundle(), "--signal", "music", "--seconds", "0.2", "--out",
+                                  scratch.path ("fixed.wav"), "--set", "gain=-3" });
+    const auto random = runHost ({ "render", testBundle(), "--signal", "music", "--seconds", "0.2", "--out",
+                                   scratch.path ("random.wav"), "--set", "gain=-3", "--block", "random", "--seed", "7" });
+    ASSERT_EQ (fixed.exitCode, 0) << fixed.err;
+    ASSERT_EQ (random.exitCode, 0) << random.err;
+    EXPECT_NE (random.out.find ("random blocks, seed 7"), std::string::npos) << random.out;
+    EXPECT_TRUE (juce::File (scratch.path ("fixed.wav")).hasIdenticalContentTo (juce::File (scratch.path ("random.wav"))));
+}
+
 struct SignalCase
 {
     const char* name;

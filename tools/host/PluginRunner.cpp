@@ -92,12 +92,15 @@ juce::AudioBuffer<float> PluginRunner::render (const juce::AudioBuffer<float>& i
     return render (input, sizes);
 }
 
-juce::AudioBuffer<float> PluginRunner::render (const juce::AudioBuffer<float>& input, BlockSizes& sizes)
+juce::AudioBuffer<float> PluginRunner::render (const juce::AudioBuffer<float>& input, BlockSizes& sizes,
+                                               const std::function<void (int)>& beforeBlock)
 {
     juce::AudioBuffer<float> output (outputChannels, input.getNumSamples());
     output.clear();
     for (int done = 0; done < input.getNumSamples();)
     {
+        if (beforeBlock)
+            beforeBlock (done);
         const int n = std::min (blockSize, sizes.next (input.getNumSamples() - done));
         processBlock (input, done, output, done, n);
         done += n;

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 namespace korva::host
 {
 /** Runs audio through a loaded plug-in in blocks. The constructor picks the main bus layout for
@@ -34,8 +36,11 @@ public:
     /** The whole of `input` through the plug-in, block by block. */
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input);
 
-    /** The same in blocks of the lengths that `sizes` gives, each cut to the prepared size. */
-    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, BlockSizes& sizes);
+    /** The same in blocks of the lengths that `sizes` gives, each cut to the prepared size;
+        beforeBlock (when given) is called with the start sample of every block before it is
+        processed, as a host applies its automation at the start of a block. */
+    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, BlockSizes& sizes,
+                                     const std::function<void (int startSample)>& beforeBlock = {});
 
     /** The blocks processed since construction. */
     int getBlockCount() const noexcept { return blockCount; }

@@ -9,7 +9,10 @@
 #include "RenderInput.h"
 #include "SignalLevels.h"
 
+#include <algorithm>
 #include <iostream>
+#include <random>
+#include <vector>
 
 namespace korva::host
 {
@@ -19,12 +22,45 @@ juce::String levelsText (const SignalLevels& levels)
 {
     return "peak " + SignalLevels::toDbfs (levels.peak) + " dBFS, rms " + SignalLevels::toDbfs (levels.rms) + " dBFS";
 }
+
+/** One `--at SECONDS id=value`: a parameter change during the render. */
+struct TimedChange
+{
+    double seconds;
+    juce::String assignment;
+};
+
+/** Takes every `--at SECONDS id=value` (two values, which CommandLine cannot hold) out of the
+    arguments. */
+std::vector<TimedChange> takeTimedChanges (juce::StringArray& arguments)
+{
+    std::vector<TimedChange> changes;
+    for (int i = 0; i < arguments.size();)
+    {
+        if (arguments[i] != "--at")
+        {
+            ++i;
+            continue;
+        }
+        if (i + 2 >= arguments.size() || ! arguments[i + 2].containsChar ('='))
+            throw UsageError ("--at takes a time in seconds and an assignment id=value");
+        const auto seconds = arguments[i + 1].trim();
+        if (seconds.isEmpty() || ! seconds.containsOnly ("0123456789."))
+            throw UsageError ("--at '" + seconds.toStdString() + "': expected a time in seconds");
+        changes.push_back ({ seconds.getDoubleValue(), arguments[i + 2] });
+        arguments.removeRange (i, 3);
+    }
+    std::stable_sort (changes.begin(), changes.end(), [] (const auto& a, const auto& b) { return a.seconds < b.seconds; });
+    return changes;
+}
 } // namespace
 
-int Commands::render (const juce::StringArray& arguments)
+int Commands::render (const juce::StringArray& commandArguments)
 {
+    auto arguments = commandArguments;
+    const auto changes = takeTimedChanges (arguments);
     const CommandLine args (arguments, { { "in", "signal", "out", "rate", "block", "set", "state-in", "state-out", "seconds",
-                                           "channels", "bits", "reference", "prepare-block" },
+                                           "channels", "bits", "reference", "prepare-block", "seed" },
                                          {} });
     const auto bundle = args.getOnlyPositional ("plug-in bundle");
     if (! args.has ("out"))
@@ -32,10 +68,12 @@ int Commands::render (const juce::StringArray& arguments)
     const int bits = args.intValue ("bits", 32, 24, 32);
     if (bits != 24 && bits != 32)
         throw UsageError ("--bits is 32 (float) or 24");
-    const int block = args.intValue ("block", 512, 1, 65536);
-    const int prepared = args.intValue ("prepare-block", block, 1, 65536);
+    const bool randomBlocks = args.value ("block") == "random";
+    const int block = randomBlocks ? 0 : args.intValue ("block", 512, 1, 65536);
+    const int prepared = args.intValue ("prepare-block", randomBlocks ? 512 : block, 1, 65536);
     if (block > prepared)
         throw UsageError ("--block is longer than --prepare-block; a host delivers no block longer than it prepared for");
+    const auto seed = args.has ("seed") ? (std::uint32_t) args.value ("seed").getLargeIntValue() : std::random_device {}();
 
     const auto input = RenderInput::make (args, "render");
     PluginSession session (bundle, input.sampleRate, prepared);
@@ -44,8 +82,13 @@ int Commands::render (const juce::StringArray& arguments)
     juce::AudioBuffer<float> output;
     {
         PluginRunner runner (session.getPlugin(), input.samples.getNumChannels(), input.sampleRate, prepared, true);
-        auto sizes = BlockSizes::fixed (block);
-        output = runner.render (input.samples, sizes);
+        auto sizes = randomBlocks ? BlockSizes::random (prepared, seed) : BlockSizes::fixed (block);
+        size_t nextChange = 0;
+        output = runner.render (input.samples, sizes, [&] (int startSample) {
+            for (; nextChange < changes.size() && changes[nextChange].seconds * input.sampleRate <= (double) startSample;
+                 ++nextChange)
+                session.getParameters().apply (changes[nextChange].assignment);
+        });
     }
 
     if (args.has ("state-out"))
@@ -56,7 +99,8 @@ int Commands::render (const juce::StringArray& arguments)
     const auto outputLevels = SignalLevels::of (output);
     std::cout << "input: " << levelsText (inputLevels) << "; output: " << levelsText (outputLevels) << "; "
               << output.getNumSamples() << " samples at " << juce::String (input.sampleRate) << " Hz, "
-              << input.samples.getNumChannels() << " -> " << output.getNumChannels() << " channels" << std::endl;
+              << input.samples.getNumChannels() << " -> " << output.getNumChannels() << " channels"
+              << (randomBlocks ? "; random blocks, seed " + std::to_string (seed) : std::string()) << std::endl;
 
     if (args.has ("reference"))
     {

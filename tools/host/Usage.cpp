@@ -13,12 +13,15 @@ juce::String Commands::usage()
 
   render <bundle> (--in in.wav | --signal sine|pink|silence|impulse|music) --out out.wav
          [--rate 48000] [--channels 1|2] [--seconds 2] [--block 512] [--prepare-block N]
-         [--bits 32|24] [--set id=value ...] [--state-in file] [--state-out file]
-         [--reference ref.wav]
+         [--bits 32|24] [--set id=value ...] [--at seconds id=value ...] [--state-in file]
+         [--state-out file] [--reference ref.wav] [--seed N]
       Runs the input through the plug-in offline in blocks of --block samples and writes a
       32-bit float or 24-bit WAV. The plug-in is prepared for blocks of --prepare-block
-      samples (at least --block; by default --block), as a host that prepares for one size
-      and then delivers shorter blocks. With --reference, also prints the level of the output
+      samples (at least --block; by default --block, or 512 for --block random), as a host
+      that prepares for one size and then delivers shorter blocks. --block random delivers
+      blocks of random sizes from 1 to the prepared size, drawn from --seed (printed).
+      --at changes a parameter during the render, at the start of the first block that begins
+      at or after that time (--at 0.5 Bypass=On --at 1.0 Bypass=Off). With --reference, also prints the level of the output
       minus that file (what this render added to, say, a dry render of the same input).
       A file plays at its own rate; --seconds cuts or pads it. Prints the peak and RMS levels
       of input and output. Exit code 3 when the output holds NaN or infinite samples.

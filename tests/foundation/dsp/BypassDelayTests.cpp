@@ -1,4 +1,4 @@
-#include "plov/BypassDelay.h"
+#include "foundation/dsp/BypassDelay.h"
 
 #include "foundation/dsp/DspTestSupport.h"
 #include "support/AllocationCounter.h"

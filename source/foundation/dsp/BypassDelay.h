@@ -20,15 +20,22 @@ public:
     /** Records the block as the latest input without changing it. */
     void write (const juce::AudioBuffer<float>& buffer) noexcept;
 
+    /** Records the block as write does; what leaves the delay during its first numSamples
+        samples goes into delayed (channels beyond the block's or the delay's are left alone). */
+    void write (const juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& delayed, int numSamples) noexcept;
+
     /** Replaces the block by the input from delaySamples earlier, in place; blocks of any length. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     int getDelaySamples() const noexcept { return delaySamples; }
 
 private:
-    /** Writes input into the rings; output (null: none) receives what leaves them. input and
-        output may be the same channels. */
-    void run (const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
+    /** Writes numSamples of input into the ring of channel ch from the ring's present position;
+        output (null: none) receives what leaves it. input and output may be the same samples. */
+    void run (int ch, const float* input, float* output, int numSamples) noexcept;
+    /** Moves the write position on by numSamples once every channel has been run. */
+    void advance (int numSamples) noexcept;
+    int channelsOf (const juce::AudioBuffer<float>& buffer) const noexcept;
 
     juce::AudioBuffer<float> rings;
     int delaySamples = 0;
