@@ -19,6 +19,10 @@ struct Footprints
 Footprints footprints (int destSize, int sourceSize, float scale, float shift)
 {
     Footprints f;
+    f.first.reserve ((size_t) destSize);
+    f.count.reserve ((size_t) destSize);
+    f.offset.reserve ((size_t) destSize);
+    f.weights.reserve ((size_t) destSize * (size_t) (2 + (int) std::ceil (1.0f / scale)));
     for (int i = 0; i < destSize; ++i)
     {
         const double a = ((double) i - shift) / scale;
@@ -64,7 +68,9 @@ juce::Image resampleByArea (const juce::Image& sourceImage, int destWidth, int d
     const juce::Image::BitmapData out (dest, juce::Image::BitmapData::writeOnly);
 
     // One source row resampled across; neighbouring destination rows share their boundary row.
-    std::vector<float> row ((size_t) destWidth * 4), sum ((size_t) destWidth * 4);
+    // The row's channels are widened to floats once, so that the sums over a footprint take all
+    // four channels in one step; each channel still adds the same products in the same order.
+    std::vector<float> row ((size_t) destWidth * 4), sum ((size_t) destWidth * 4), wide ((size_t) sw * 4);
     int rowInBuffer = -1;
     bool bufferedRowIsClear = true;
     auto resampleRow = [&] (int k) {
@@ -77,21 +83,20 @@ juce::Image resampleByArea (const juce::Image& sourceImage, int destWidth, int d
         if (bufferedRowIsClear)
             return;
 
+        for (int x = 0; x < sw; ++x)
+            for (int ch = 0; ch < 4; ++ch)
+                wide[(size_t) x * 4 + (size_t) ch] = (float) line[(size_t) x * (size_t) in.pixelStride + (size_t) ch];
+
         // Every channel of premultiplied pixels averages alike, whatever their order in memory.
         for (int i = 0; i < destWidth; ++i)
         {
-            float c0 = 0.0f, c1 = 0.0f, c2 = 0.0f, c3 = 0.0f;
-            const auto* pixel = line + (size_t) across.first[(size_t) i] * (size_t) in.pixelStride;
+            float c[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+            const auto* pixel = wide.data() + (size_t) across.first[(size_t) i] * 4;
             const auto* w = across.weights.data() + across.offset[(size_t) i];
-            for (int n = across.count[(size_t) i]; --n >= 0; ++w, pixel += in.pixelStride)
-            {
-                c0 += *w * (float) pixel[0];
-                c1 += *w * (float) pixel[1];
-                c2 += *w * (float) pixel[2];
-                c3 += *w * (float) pixel[3];
-            }
-            auto* r = row.data() + (size_t) i * 4;
-            r[0] = c0, r[1] = c1, r[2] = c2, r[3] = c3;
+            for (int n = across.count[(size_t) i]; --n >= 0; ++w, pixel += 4)
+                for (int ch = 0; ch < 4; ++ch)
+                    c[ch] += *w * pixel[ch];
+            std::copy (c, c + 4, row.data() + (size_t) i * 4);
         }
     };
 

@@ -21,6 +21,7 @@ UI::UI (P& processorToUse)
     // A missing image stays as a null entry, so the index is always the mode.
     for (const auto& knob : ProductData::modeKnobs)
         knobPositionImages.push_back (loadEmbeddedImage (knob.fileName));
+    scaledKnobPositions.resize (knobPositionImages.size());
 
     setUpVideo();
 
@@ -123,7 +124,6 @@ void UI::resized()
     }
 
     placeMiniKnobTooltip();
-    rebuildScaledArtwork();
 
     artworkLayer.toFront (false);
     modeSlider.toFront (false);

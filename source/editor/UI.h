@@ -117,6 +117,7 @@ public:
 
     /** Read-only views for tests. */
     bool isVideoFrameReady() const noexcept { return videoFrameReady; }
+    const juce::Image& getVideoFrame() const noexcept { return videoFrame; }
     const juce::Timer& getVisualizerTimer() const noexcept { return visualizerTimer; }
 
     static juce::Colour backgroundColour() noexcept { return juce::Colour (44, 40, 28); }
@@ -128,7 +129,12 @@ private:
     static constexpr int numMiniKnobs = (int) ProductData::miniKnobs.size();
 
     void restoreEditorSize();
-    void rebuildScaledArtwork();
+    float artworkPixelScale() const;
+    /** The cached image brought up to the present window size and pixel scale. */
+    template <typename MakeImage>
+    const KorvaMini::ScaledImage& upToDate (CachedArtwork& cached, float pixelScale, MakeImage&& make);
+    juce::Rectangle<int> videoArea() const;
+    juce::Point<int> videoFramePixels (float pixelScale) const;
     void setUpVideo();
     void selectMode (int mode);
     void setUpMiniKnob (MiniKnobSlider& knob, const juce::String& name, juce::Colour indicatorColour);
@@ -145,11 +151,20 @@ private:
     juce::Image bakedOverlayImage;
     juce::Image rightKnobImage;
     std::vector<juce::Image> knobPositionImages;
-    // The three above resampled for the window's present size, so that a paint only copies them.
-    KorvaMini::ScaledImage scaledOverlay;
-    KorvaMini::ScaledImage scaledRightKnob;
-    std::vector<KorvaMini::ScaledImage> scaledKnobPositions;
+    // The three above resampled for the window's size, so that a paint only copies them. Each is
+    // remade when it is next drawn at another size, so a resize costs only what is on screen.
+    struct CachedArtwork
+    {
+        KorvaMini::ScaledImage image;
+        juce::Point<int> windowSize;
+        float pixelScale = 0.0f;
+    };
+    CachedArtwork scaledOverlay;
+    CachedArtwork scaledRightKnob;
+    std::vector<CachedArtwork> scaledKnobPositions;
     VideoFrameReader videoReader;
+    // Decoded at the device size of the video area, to be drawn 1:1; until the first frame at a
+    // new size, the last one is scaled to fit.
     juce::Image videoFrame;
     bool videoFrameReady = false;
     KorvaMini::LookAndFeel lookAndFeel;

@@ -51,48 +51,87 @@ void UI::advanceVideoFrame()
     if (! videoReader.isOpen() || ! processorRef.isAudioActive())
         return;
 
-    if (videoReader.readNextFrame (videoFrame))
+    // The frame is decoded straight to the size it is drawn at; a resize makes one new image,
+    // which takes the place of the old only once a frame has filled it.
+    const auto pixels = videoFramePixels (artworkPixelScale());
+    if (pixels.x > 0 && pixels.y > 0 && (videoFrame.getWidth() != pixels.x || videoFrame.getHeight() != pixels.y))
+    {
+        juce::Image resized (juce::Image::ARGB, pixels.x, pixels.y, false);
+        if (videoReader.readNextFrame (resized))
+        {
+            videoFrame = resized;
+            videoFrameReady = true;
+        }
+    }
+    else if (videoReader.readNextFrame (videoFrame))
+    {
         videoFrameReady = true;
+    }
 
-    artworkLayer.repaint (0, 0, getWidth(), Layout::videoAreaHeight (getHeight()));
+    artworkLayer.repaint (videoArea());
 }
 
-void UI::rebuildScaledArtwork()
+juce::Rectangle<int> UI::videoArea() const
+{
+    return { 0, 0, getWidth(), Layout::videoAreaHeight (getHeight()) };
+}
+
+juce::Point<int> UI::videoFramePixels (float pixelScale) const
+{
+    const auto area = videoArea().toFloat() * pixelScale;
+    return { juce::roundToInt (area.getWidth()), juce::roundToInt (area.getHeight()) };
+}
+
+float UI::artworkPixelScale() const
 {
     // Made for the display the editor is on; at scale 1 a window pixel is a device pixel.
-    const auto pixelScale = juce::jmax (0.01f, juce::Component::getApproximateScaleFactorForComponent (this));
-    const auto width = getWidth();
-    const auto height = getHeight();
-    const auto scale = Layout::canvasScale (width, height);
+    return juce::jmax (0.01f, juce::Component::getApproximateScaleFactorForComponent (this));
+}
 
-    scaledOverlay = KorvaMini::ScaledImage::forRectangle (bakedOverlayImage, getLocalBounds().toFloat(), pixelScale);
-    scaledRightKnob = KorvaMini::ScaledImage::forTurning (rightKnobImage, scale.sx, scale.sy, pixelScale);
-
-    scaledKnobPositions.clear();
-    for (size_t mode = 0; mode < knobPositionImages.size(); ++mode)
+template <typename MakeImage>
+const KorvaMini::ScaledImage& UI::upToDate (CachedArtwork& cached, float pixelScale, MakeImage&& make)
+{
+    const juce::Point<int> windowSize (getWidth(), getHeight());
+    if (cached.windowSize != windowSize || cached.pixelScale != pixelScale)
     {
-        const auto& image = knobPositionImages[mode];
-        scaledKnobPositions.push_back (
-            image.isNull() ? KorvaMini::ScaledImage()
-                           : KorvaMini::ScaledImage::forRectangle (image,
-                                                                   Layout::leftKnobRect (scale, ProductData::leftKnobCentre,
-                                                                                         ProductData::modeKnobs[mode].anchor,
-                                                                                         image.getWidth(), image.getHeight()),
-                                                                   pixelScale));
+        cached.image = make();
+        cached.windowSize = windowSize;
+        cached.pixelScale = pixelScale;
     }
+    return cached.image;
 }
 
 void UI::paintArtwork (juce::Graphics& g)
 {
-    if (videoFrameReady && videoFrame.isValid())
-        g.drawImageWithin (videoFrame, 0, 0, getWidth(), Layout::videoAreaHeight (getHeight()),
-                           juce::RectanglePlacement::fillDestination);
+    const auto pixelScale = artworkPixelScale();
+    const auto scale = Layout::canvasScale (getWidth(), getHeight());
 
-    scaledOverlay.draw (g);
+    if (videoFrameReady && videoFrame.isValid())
+    {
+        const auto area = videoArea();
+        if (videoFramePixels (pixelScale) == juce::Point<int> (videoFrame.getWidth(), videoFrame.getHeight()))
+            g.drawImageTransformed (videoFrame, juce::AffineTransform::scale (1.0f / pixelScale), false);
+        else
+            g.drawImageWithin (videoFrame, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                               juce::RectanglePlacement::fillDestination);
+    }
+
+    upToDate (scaledOverlay, pixelScale, [&] {
+        return KorvaMini::ScaledImage::forRectangle (bakedOverlayImage, getLocalBounds().toFloat(), pixelScale);
+    }).draw (g);
 
     const auto mode = juce::jlimit (0, numModes - 1, juce::roundToInt (modeSlider.getValue()));
-    if ((size_t) mode < scaledKnobPositions.size())
-        scaledKnobPositions[(size_t) mode].draw (g);
+    if ((size_t) mode < knobPositionImages.size() && knobPositionImages[(size_t) mode].isValid())
+    {
+        const auto& image = knobPositionImages[(size_t) mode];
+        upToDate (scaledKnobPositions[(size_t) mode], pixelScale, [&] {
+            return KorvaMini::ScaledImage::forRectangle (image,
+                                                         Layout::leftKnobRect (scale, ProductData::leftKnobCentre,
+                                                                               ProductData::modeKnobs[(size_t) mode].anchor,
+                                                                               image.getWidth(), image.getHeight()),
+                                                         pixelScale);
+        }).draw (g);
+    }
 
     paintAmountKnob (g);
 }
@@ -102,10 +141,13 @@ void UI::paintAmountKnob (juce::Graphics& g)
     if (rightKnobImage.isNull())
         return;
 
+    const auto pixelScale = artworkPixelScale();
+    const auto scale = Layout::canvasScale (getWidth(), getHeight());
     const auto angle = Layout::amountKnobAngle (ProductData::amountKnobTurn, amountSlider.getValue());
-    scaledRightKnob.drawTurned (g,
-                                Layout::amountKnobCentre (Layout::canvasScale (getWidth(), getHeight()),
-                                                          ProductData::rightKnobCentre, rightKnobImage.getWidth(),
-                                                          rightKnobImage.getHeight()),
-                                angle);
+    upToDate (scaledRightKnob, pixelScale,
+              [&] { return KorvaMini::ScaledImage::forTurning (rightKnobImage, scale.sx, scale.sy, pixelScale); })
+        .drawTurned (
+            g,
+            Layout::amountKnobCentre (scale, ProductData::rightKnobCentre, rightKnobImage.getWidth(), rightKnobImage.getHeight()),
+            angle);
 }

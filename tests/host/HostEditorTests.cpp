@@ -78,3 +78,38 @@ TEST_F (HostEditor, ResizesTheEditorWhileAudioRuns)
     EXPECT_NE (run.out.find ("resized to: 1400 x 1100"), std::string::npos) << run.out;
 }
 } // namespace korva::test
+
+namespace korva::test
+{
+TEST (HostEditorLoad, PrintsTheCpuShareClosedAndAtEachSizeAndTheResizeTimes)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display; run under xvfb-run -a";
+
+    const auto run = runHost ({ "editor-load", testBundle(), "--seconds", "0.3", "--rounds", "2", "--settle-ms", "50", "--width",
+                                "400", "--width", "640", "--drag-steps", "3" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    // A share of one core: the audio thread keeps it above zero, and one process of this kind
+    // cannot use more than the machine's cores.
+    const auto maximumShare = 100.0 * juce::SystemStats::getNumCpus();
+    auto expectShare = [&] (const std::string& pattern) {
+        std::smatch found;
+        ASSERT_TRUE (std::regex_search (run.out, found, std::regex (pattern + ": cpu ([0-9.]+) % of a core"))) << run.out;
+        const auto share = std::stod (found[1]);
+        EXPECT_GT (share, 0.0) << pattern;
+        EXPECT_LT (share, maximumShare) << pattern;
+    };
+    expectShare ("editor closed");
+    expectShare ("editor open at 400 x 440");
+    expectShare ("editor open at 640 x 704");
+
+    std::smatch resize;
+    ASSERT_TRUE (std::regex_search (run.out, resize,
+                                    std::regex ("-> 640 x 704: setSize ([0-9.]+) ms, longest message-thread stall ([0-9.]+) ms")))
+        << run.out;
+    // The stall is measured over a span that holds the setSize call.
+    EXPECT_GE (std::stod (resize[2]), std::stod (resize[1]));
+    EXPECT_NE (run.out.find ("drag 640 <-> 400 in 3 steps each way"), std::string::npos) << run.out;
+}
+} // namespace korva::test

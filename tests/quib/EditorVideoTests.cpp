@@ -107,3 +107,63 @@ TEST_F (EditorTest, OpeningAndClosingLeavesNoClipFilesBehind)
     }
     EXPECT_EQ (temporaryClipCount(), before);
 }
+
+TEST_F (EditorVideo, FramesAreDecodedAtTheDrawnSizeAndShownPixelForPixel)
+{
+    OpenEditor open;
+    auto& ui = open.ui();
+    ui.setSize (500, 550);
+    open.processor.markAudioActive();
+    ui.advanceVideoFrame();
+    ASSERT_EQ (ui.getVideoFrame().getBounds(), juce::Rectangle<int> (0, 0, 500, 275));
+
+    // Window points whose surroundings the overlay leaves clear show the video alone.
+    const auto overlay = loadEmbeddedImage (ProductData::overlayImage);
+    auto clearAround = [&] (int x, int y, int windowWidth) {
+        const int designX = x * 2000 / windowWidth, designY = y * 2000 / windowWidth;
+        for (int dy = -12; dy <= 12; ++dy)
+            for (int dx = -12; dx <= 12; ++dx)
+                if (overlay.getPixelAt (juce::jlimit (0, 1999, designX + dx), juce::jlimit (0, 2199, designY + dy)).getAlpha()
+                    != 0)
+                    return false;
+        return true;
+    };
+
+    const auto shown = ui.createComponentSnapshot ({ 0, 0, 500, 275 }, true, 1.0f);
+    int compared = 0;
+    for (int y = 0; y < 275; y += 3)
+        for (int x = 0; x < 500; x += 3)
+            if (clearAround (x, y, 500))
+            {
+                ASSERT_EQ (shown.getPixelAt (x, y), ui.getVideoFrame().getPixelAt (x, y)) << x << ", " << y;
+                ++compared;
+            }
+    EXPECT_GT (compared, 1000) << "too little of the video shows through the overlay";
+
+    // After a resize the last frame is stretched over the new area until the next one comes at
+    // the new size.
+    const auto lastFrame = ui.getVideoFrame();
+    ui.setSize (1000, 1100);
+    const auto stretched = ui.createComponentSnapshot ({ 0, 0, 1000, 550 }, true, 1.0f);
+    compared = 0;
+    int matching = 0;
+    for (int y = 10; y < 540; y += 17)
+        for (int x = 10; x < 990; x += 17)
+            if (clearAround (x, y, 1000))
+            {
+                const auto expected = lastFrame.getPixelAt (x / 2, y / 2);
+                const auto actual = stretched.getPixelAt (x, y);
+                const auto distance = std::abs (actual.getRed() - expected.getRed())
+                                      + std::abs (actual.getGreen() - expected.getGreen())
+                                      + std::abs (actual.getBlue() - expected.getBlue());
+                matching += distance < 30 ? 1 : 0;
+                ++compared;
+            }
+    // Interpolation moves the colours at the picture's own edges; a frame drawn 1:1 into the
+    // corner, or not at all, matches at few of the points.
+    ASSERT_GT (compared, 100);
+    EXPECT_GT (matching, compared * 9 / 10) << matching << " of " << compared;
+
+    ui.advanceVideoFrame();
+    EXPECT_EQ (ui.getVideoFrame().getBounds(), juce::Rectangle<int> (0, 0, 1000, 550));
+}

@@ -12,6 +12,7 @@ int info (const juce::StringArray& arguments);
 int render (const juce::StringArray& arguments);
 int state (const juce::StringArray& arguments);
 int editor (const juce::StringArray& arguments);
+int editorLoad (const juce::StringArray& arguments);
 int blocks (const juce::StringArray& arguments);
 int layouts (const juce::StringArray& arguments);
 int restoreCalls (const juce::StringArray& arguments);

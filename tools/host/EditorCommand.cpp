@@ -2,57 +2,20 @@
 
 #include "AudioFeeder.h"
 #include "CommandLine.h"
+#include "EditorWindow.h"
 #include "HostError.h"
 #include "MessageLoop.h"
 #include "PluginSession.h"
-#include "WindowCapture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
-#include <memory>
 #include <optional>
 
 namespace korva::host
 {
 namespace
 {
-/** The plug-in's editor as a top-level window at the screen's top-left corner, captured from
-    before it is first shown; deleted before the plug-in. */
-class EditorWindow
-{
-public:
-    explicit EditorWindow (juce::AudioPluginInstance& plugin)
-    {
-        if (! plugin.hasEditor())
-            throw HostError ("the plug-in has no editor");
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-            throw HostError ("no display for the editor (run under xvfb-run -a)");
-
-        editor.reset (plugin.createEditorIfNeeded());
-        if (editor == nullptr)
-            throw HostError ("the plug-in did not create its editor");
-
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        capture = std::make_unique<WindowCapture> (*editor);
-        editor->setVisible (true);
-    }
-
-    ~EditorWindow()
-    {
-        capture.reset();
-        editor->removeFromDesktop();
-    }
-
-    juce::AudioProcessorEditor& get() noexcept { return *editor; }
-    juce::Image grab() { return capture->grab(); }
-
-private:
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<WindowCapture> capture;
-};
-
 void writePng (const juce::Image& image, const juce::String& path)
 {
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);

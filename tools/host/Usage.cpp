@@ -48,6 +48,17 @@ juce::String Commands::usage()
       when --feed-audio is given), optionally resizes it and writes what the screen shows
       as PNG. Needs an X display: xvfb-run -a korva-host editor ...
 
+  editor-load <bundle> [--width W ...] [--seconds 10] [--rounds 3] [--drag-steps 20]
+              [--settle-ms 1000] [--set id=value ...] [--state-in file] [--no-closed]
+      Plays music through the plug-in at real-time pace (48000 Hz, blocks of 512) and prints
+      the process's share of one core (median of --rounds rounds of --seconds each) with the
+      editor closed, then open at each --width (default 500, 1000 and 2200; the height
+      follows the editors' aspect), with the video playing. Each resize prints how long the
+      setSize call took and the longest stall of the message thread in the 500 ms after it
+      (the paint included); then a live drag of --drag-steps steps, 16 ms apart, between the
+      last and the first size and back. Timings for reading by hand: run it on a quiet
+      machine. Needs an X display: xvfb-run -a korva-host editor-load ...
+
   blocks <bundle> [--blocks 10000] [--max-block 2048] [--rate 48000] [--seed N] [--set id=value ...]
          [--json]
       Processes that many blocks of random noise, each of a random size up to --max-block, in

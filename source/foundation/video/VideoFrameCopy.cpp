@@ -3,29 +3,93 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 namespace Vostrel
 {
 namespace
 {
+/** Walks floor(sourceSize x i / destSize) for i = 0, 1, 2 ... without a division per step, so
+    that it picks exactly the pixels the rule names. */
+class NearestIndex
+{
+public:
+    NearestIndex (std::uint64_t sourceSize, std::uint64_t destSize) noexcept
+        : last (sourceSize - 1),
+          step (sourceSize / destSize),
+          remainderStep (sourceSize % destSize),
+          divisor (destSize)
+    {}
+
+    std::uint64_t get() const noexcept { return std::min (last, index); }
+
+    void advance() noexcept
+    {
+        index += step;
+        remainder += remainderStep;
+        if (remainder >= divisor)
+        {
+            remainder -= divisor;
+            ++index;
+        }
+    }
+
+private:
+    std::uint64_t last, step, remainderStep, divisor;
+    std::uint64_t index = 0, remainder = 0;
+};
+
+// Where JUCE's ARGB pixel has the source's byte order, a pixel is one 32-bit word with the top
+// byte (alpha) set.
+constexpr bool argbMatchesSource =
+    juce::PixelARGB::indexB == 0 && juce::PixelARGB::indexG == 1 && juce::PixelARGB::indexR == 2 && juce::PixelARGB::indexA == 3;
+
+template <typename Pixel>
+void scaleRow (const std::uint8_t* source, std::uint64_t sw, int destWidth, int pixelStride, std::uint8_t* out)
+{
+    NearestIndex column (sw, static_cast<std::uint64_t> (destWidth));
+
+    if constexpr (std::is_same_v<Pixel, juce::PixelARGB> && argbMatchesSource)
+    {
+        if (pixelStride == 4)
+        {
+            for (int x = 0; x < destWidth; ++x, column.advance())
+            {
+                std::uint32_t word;
+                std::memcpy (&word, source + column.get() * 4, 4);
+                word |= 0xff000000u;
+                std::memcpy (out + static_cast<std::size_t> (x) * 4, &word, 4);
+            }
+            return;
+        }
+    }
+
+    for (int x = 0; x < destWidth; ++x, out += pixelStride, column.advance())
+    {
+        const auto* pixel = source + column.get() * 4;
+        reinterpret_cast<Pixel*> (out)->setARGB (255, pixel[2], pixel[1], pixel[0]);
+    }
+}
+
 template <typename Pixel>
 void scaleRows (const std::uint8_t* topRow, std::uint64_t sw, std::uint64_t sh, int pitch, juce::Image::BitmapData& pixels)
 {
-    const auto dw = static_cast<std::uint64_t> (pixels.width);
-    const auto dh = static_cast<std::uint64_t> (pixels.height);
+    NearestIndex row (sh, static_cast<std::uint64_t> (pixels.height));
+    const auto rowBytes = static_cast<std::size_t> (pixels.width) * static_cast<std::size_t> (pixels.pixelStride);
+    std::uint64_t previousRow = 0;
 
-    for (int y = 0; y < pixels.height; ++y)
+    for (int y = 0; y < pixels.height; ++y, row.advance())
     {
-        const auto sourceRow = std::min (sh - 1, (sh * static_cast<std::uint64_t> (y)) / dh);
-        const auto* source = topRow + static_cast<std::ptrdiff_t> (sourceRow) * pitch;
+        const auto sourceRow = row.get();
         auto* out = pixels.getLinePointer (y);
 
-        for (int x = 0; x < pixels.width; ++x, out += pixels.pixelStride)
-        {
-            const auto sourceColumn = std::min (sw - 1, (sw * static_cast<std::uint64_t> (x)) / dw);
-            const auto* pixel = source + sourceColumn * 4;
-            reinterpret_cast<Pixel*> (out)->setARGB (255, pixel[2], pixel[1], pixel[0]);
-        }
+        // An enlarged picture repeats rows: the row above already holds this one.
+        if (y > 0 && sourceRow == previousRow)
+            std::memcpy (out, pixels.getLinePointer (y - 1), rowBytes);
+        else
+            scaleRow<Pixel> (topRow + static_cast<std::ptrdiff_t> (sourceRow) * pitch, sw, pixels.width, pixels.pixelStride, out);
+
+        previousRow = sourceRow;
     }
 }
 } // namespace

@@ -44,6 +44,10 @@ UINT64 packPair (std::uint32_t upper, std::uint32_t lower) noexcept
 void storeRows (const std::uint8_t* source, int width, int height, std::uint8_t* destination, std::ptrdiff_t destinationPitch,
                 bool bottomUp)
 {
+    // One word per pixel keeps the loop to a mask that the compiler can widen.
+    constexpr std::uint8_t keptBytes[4] = { 0xff, 0xff, 0xff, 0 };
+    std::uint32_t mask;
+    std::memcpy (&mask, keptBytes, 4);
     const auto rowBytes = static_cast<std::size_t> (width) * 4;
 
     for (int row = 0; row < height; ++row)
@@ -52,12 +56,12 @@ void storeRows (const std::uint8_t* source, int width, int height, std::uint8_t*
         const auto* in = source + static_cast<std::size_t> (row) * rowBytes;
         auto* out = destination + static_cast<std::ptrdiff_t> (rowInMemory) * destinationPitch;
 
-        for (int x = 0; x < width; ++x, in += 4, out += 4)
+        for (std::size_t offset = 0; offset < rowBytes; offset += 4)
         {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-            out[3] = 0;
+            std::uint32_t pixel;
+            std::memcpy (&pixel, in + offset, 4);
+            pixel &= mask;
+            std::memcpy (out + offset, &pixel, 4);
         }
     }
 }
@@ -109,6 +113,8 @@ bool FfmpegSourceReader::open (const char* utf8Path)
 {
     if (! decoder.open (utf8Path))
         return false;
+
+    recycledMemory = std::make_shared<RecycledMemory>();
 
     // A file without a video stream opens, but offers none; a stream without a decoder here has
     // its RGB32 output refused.
@@ -277,17 +283,19 @@ HRESULT FfmpegSourceReader::makeSample (IMFSample** sample)
     if (hasPictureAccess (layout))
     {
         const auto pitch = static_cast<std::ptrdiff_t> (rowBytes) + pictureRowPadding;
-        std::vector<BYTE> bytes (static_cast<std::size_t> (pitch) * static_cast<std::size_t> (height), 0xcd);
+        // Recycled memory keeps the padding it was made with; only the rows are written.
+        auto bytes = recycledMemory->take (static_cast<std::size_t> (pitch) * static_cast<std::size_t> (height), 0xcd);
         storeRows (converted.data(), width, height, bytes.data(), pitch, bottomUp);
         const std::size_t topRow = bottomUp ? static_cast<std::size_t> (pitch) * static_cast<std::size_t> (height - 1) : 0;
         const auto signedPitch = static_cast<LONG> (bottomUp ? -pitch : pitch);
-        *sample = wrapInSample (new (std::nothrow) PictureBuffer (std::move (bytes), width, height, signedPitch, topRow));
+        *sample = wrapInSample (new (std::nothrow)
+                                    PictureBuffer (std::move (bytes), width, height, signedPitch, topRow, recycledMemory));
     }
     else
     {
-        std::vector<BYTE> bytes (converted.size());
+        auto bytes = recycledMemory->take (converted.size(), 0);
         storeRows (converted.data(), width, height, bytes.data(), static_cast<std::ptrdiff_t> (rowBytes), bottomUp);
-        *sample = wrapInSample (new (std::nothrow) ContiguousBuffer (std::move (bytes)));
+        *sample = wrapInSample (new (std::nothrow) ContiguousBuffer (std::move (bytes), recycledMemory));
     }
 
     return *sample != nullptr ? S_OK : E_OUTOFMEMORY;

@@ -2,10 +2,12 @@
 
 #include "foundation/video/ffmpeg/FfmpegVideoDecoder.h"
 #include "foundation/video/mediafoundation/ComObject.h"
+#include "foundation/video/mediafoundation/FrameBuffers.h"
 #include "foundation/video/mediafoundation/LayerControls.h"
 #include "foundation/video/mediafoundation/MediaFoundationApi.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace MediaFoundationLayer
@@ -46,5 +48,6 @@ private:
     int width = 0, height = 0;
     FrameLayout layout;
     std::vector<std::uint8_t> converted;
+    std::shared_ptr<RecycledMemory> recycledMemory;
 };
 } // namespace MediaFoundationLayer

@@ -37,7 +37,32 @@ HRESULT takeBack (int& locks)
 }
 } // namespace
 
-ContiguousBuffer::ContiguousBuffer (std::vector<BYTE> memory) noexcept : bytes (std::move (memory)) {}
+std::vector<BYTE> RecycledMemory::take (std::size_t size, BYTE fill)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (kept.size() == size)
+            return std::move (kept);
+    }
+    return std::vector<BYTE> (size, fill);
+}
+
+void RecycledMemory::give (std::vector<BYTE>&& memory)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    kept = std::move (memory);
+}
+
+ContiguousBuffer::ContiguousBuffer (std::vector<BYTE> memory, std::shared_ptr<RecycledMemory> recyclerToUse) noexcept
+    : bytes (std::move (memory)),
+      recycler (std::move (recyclerToUse))
+{}
+
+ContiguousBuffer::~ContiguousBuffer()
+{
+    if (recycler != nullptr)
+        recycler->give (std::move (bytes));
+}
 
 HRESULT ContiguousBuffer::Lock (BYTE** start, DWORD* maxLength, DWORD* currentLength)
 {
@@ -51,14 +76,21 @@ HRESULT ContiguousBuffer::Unlock()
     return takeBack (locks);
 }
 
-PictureBuffer::PictureBuffer (std::vector<BYTE> memory, int pictureWidth, int pictureHeight, LONG rowPitch,
-                              std::size_t topRow) noexcept
+PictureBuffer::PictureBuffer (std::vector<BYTE> memory, int pictureWidth, int pictureHeight, LONG rowPitch, std::size_t topRow,
+                              std::shared_ptr<RecycledMemory> recyclerToUse) noexcept
     : bytes (std::move (memory)),
+      recycler (std::move (recyclerToUse)),
       width (pictureWidth),
       height (pictureHeight),
       pitch (rowPitch),
       topRowOffset (topRow)
 {}
+
+PictureBuffer::~PictureBuffer()
+{
+    if (recycler != nullptr)
+        recycler->give (std::move (bytes));
+}
 
 std::vector<BYTE> PictureBuffer::packedCopy() const
 {

@@ -115,7 +115,12 @@ INSTANTIATE_TEST_SUITE_P (
                        ScaleCase { "equalSizePaddedRows", 333, 77, 333, 77, 52, false, same, same },
                        ScaleCase { "bottomUpPictureComesOutUpright", 2000, 1100, 2000, 1100, 16, true, same, same },
                        ScaleCase { "halfSizeDoublesEveryPixel", 1000, 550, 2000, 1100, 0, false, halved, halved },
-                       ScaleCase { "doubleSizeKeepsEveryOtherPixel", 4000, 2200, 2000, 1100, 0, false, doubled, doubled }),
+                       ScaleCase { "doubleSizeKeepsEveryOtherPixel", 4000, 2200, 2000, 1100, 0, false, doubled, doubled },
+                       // Ratios that are not whole: each index is the rounded-down quotient.
+                       ScaleCase { "productClipIntoASmallWindow", 2000, 1124, 733, 403, 0, false,
+                                   [] (int x) { return 2000 * x / 733; }, [] (int y) { return 1124 * y / 403; } },
+                       ScaleCase { "enlargedByAnOddFactor", 300, 170, 1117, 611, 8, true, [] (int x) { return 300 * x / 1117; },
+                                   [] (int y) { return 170 * y / 611; } }),
     [] (const auto& row) { return std::string (row.param.name); });
 
 TEST (FrameCopy, TallerSourceKeepsEveryColumnAndDropsRowsSpreadOverThePicture)
