@@ -99,6 +99,7 @@ void ProductProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 {
     juce::ScopedNoDenormals noDenormals;
 
+    Vostrel::PluginState::silenceChannelsWithoutInput (*this, buffer);
     Vostrel::PluginState::copyMonoInputToStereo (*this, buffer);
     Vostrel::PluginState::limitInputSamples (buffer);
 
@@ -119,6 +120,7 @@ void ProductProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 void ProductProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     clearAudioActive();
+    Vostrel::PluginState::silenceChannelsWithoutInput (*this, buffer);
     Vostrel::PluginState::copyMonoInputToStereo (*this, buffer);
 }
 

@@ -70,6 +70,7 @@ void P::resetEngine() noexcept
 void P::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     // The bypass delay always holds the latest input, so a switch to bypass continues in time.
+    Vostrel::PluginState::silenceChannelsWithoutInput (*this, buffer);
     Vostrel::PluginState::copyMonoInputToStereo (*this, buffer);
     bypassDelay.write (buffer);
     ProductProcessor::processBlock (buffer, midi);
