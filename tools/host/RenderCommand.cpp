@@ -10,6 +10,7 @@
 #include "SignalLevels.h"
 
 #include <iostream>
+#include <memory>
 
 namespace korva::host
 {
@@ -24,8 +25,8 @@ juce::String levelsText (const SignalLevels& levels)
 int Commands::render (const juce::StringArray& arguments)
 {
     const CommandLine args (arguments, { { "in", "signal", "out", "rate", "block", "set", "state-in", "state-out", "seconds",
-                                           "channels", "bits", "reference", "prepare-block" },
-                                         {} });
+                                           "channels", "bits", "reference", "prepare-block", "input-bus" },
+                                         { "overlong-blocks" } });
     const auto bundle = args.getOnlyPositional ("plug-in bundle");
     if (! args.has ("out"))
         throw UsageError ("render needs --out <file.wav>");
@@ -34,8 +35,12 @@ int Commands::render (const juce::StringArray& arguments)
         throw UsageError ("--bits is 32 (float) or 24");
     const int block = args.intValue ("block", 512, 1, 65536);
     const int prepared = args.intValue ("prepare-block", block, 1, 65536);
-    if (block > prepared)
-        throw UsageError ("--block is longer than --prepare-block; a host delivers no block longer than it prepared for");
+    if (block > prepared && ! args.has ("overlong-blocks"))
+        throw UsageError ("--block is longer than --prepare-block; a host delivers no block longer than it prepared for"
+                          " (unless it is broken: --overlong-blocks)");
+    const auto inputBus = args.value ("input-bus", "on");
+    if (inputBus != "on" && inputBus != "off")
+        throw UsageError ("--input-bus is on or off");
 
     const auto input = RenderInput::make (args, "render");
     PluginSession session (bundle, input.sampleRate, prepared);
@@ -43,9 +48,13 @@ int Commands::render (const juce::StringArray& arguments)
 
     juce::AudioBuffer<float> output;
     {
-        PluginRunner runner (session.getPlugin(), input.samples.getNumChannels(), input.sampleRate, prepared, true);
+        auto runner = inputBus == "off" ? std::make_unique<PluginRunner> (session.getPlugin(), PluginRunner::DisabledInput::tag,
+                                                                          input.sampleRate, prepared, true)
+                                        : std::make_unique<PluginRunner> (session.getPlugin(), input.samples.getNumChannels(),
+                                                                          input.sampleRate, prepared, true);
+        runner->allowBlocksUpTo (block);
         auto sizes = BlockSizes::fixed (block);
-        output = runner.render (input.samples, sizes);
+        output = runner->render (input.samples, sizes);
     }
 
     if (args.has ("state-out"))
