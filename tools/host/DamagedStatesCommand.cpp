@@ -78,14 +78,10 @@ const char* nameOf (Outcome outcome)
 {
     switch (outcome)
     {
-        case Outcome::unchanged:
-            return "unchanged";
-        case Outcome::saved:
-            return "saved";
-        case Outcome::other:
-            return "other";
-        case Outcome::unusable:
-            return "unusable";
+        case Outcome::unchanged: return "unchanged";
+        case Outcome::saved: return "saved";
+        case Outcome::other: return "other";
+        case Outcome::unusable: return "unusable";
     }
     return "";
 }
@@ -96,7 +92,9 @@ class DamagedLoads
 {
 public:
     DamagedLoads (juce::AudioPluginInstance& pluginToLoad, const HostedState& savedState, const juce::MemoryBlock& defaultsBlob)
-        : plugin (pluginToLoad), saved (savedState), defaults (defaultsBlob)
+        : plugin (pluginToLoad),
+          saved (savedState),
+          defaults (defaultsBlob)
     {
         load (defaults);
         defaultValues = valuesOf (plugin);
