@@ -67,6 +67,15 @@ struct PluginState
         }
     }
 
+    /** Output channels beyond the host's input channels (all of them when the input bus is
+        disabled) hold whatever the wrapper's scratch buffers held before, often the last block's
+        output; they become silence, so that neither the engine nor a bypass passes it on. */
+    static void silenceChannelsWithoutInput (const juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer) noexcept
+    {
+        for (int ch = juce::jmax (0, processor.getTotalNumInputChannels()); ch < buffer.getNumChannels(); ++ch)
+            buffer.clear (ch, 0, buffer.getNumSamples());
+    }
+
     static void copyMonoInputToStereo (const juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer) noexcept
     {
         if (processor.getTotalNumInputChannels() == 1 && processor.getTotalNumOutputChannels() >= 2

@@ -110,6 +110,7 @@ void ProductProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 {
     juce::ScopedNoDenormals noDenormals;
 
+    Vostrel::PluginState::silenceChannelsWithoutInput (*this, buffer);
     Vostrel::PluginState::copyMonoInputToStereo (*this, buffer);
     Vostrel::PluginState::limitInputSamples (buffer);
 
@@ -142,6 +143,7 @@ void ProductProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
     juce::ScopedNoDenormals noDenormals;
 
     clearAudioActive();
+    Vostrel::PluginState::silenceChannelsWithoutInput (*this, buffer);
     Vostrel::PluginState::copyMonoInputToStereo (*this, buffer);
     bypassDelay.process (buffer);
     handover.reset();

@@ -141,7 +141,8 @@ void NoiseTextureEngine::renderNoise (juce::AudioBuffer<float>& buffer) noexcept
     const auto* noiseRight = noise.getReadPointer (1);
     for (int i = 0; i < n; ++i)
     {
-        const auto e = envelope.processStereo (detectorLeft[i], detectorRight[i]);
+        const auto e = envelope.processStereo (juce::jlimit (-maximumDetectorLevel, maximumDetectorLevel, detectorLeft[i]),
+                                               juce::jlimit (-maximumDetectorLevel, maximumDetectorLevel, detectorRight[i]));
         left[i] += noiseLeft[i] * modeLevel * e;
         right[i] += noiseRight[i] * modeLevel * e;
     }

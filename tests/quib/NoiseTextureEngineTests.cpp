@@ -497,7 +497,9 @@ struct ReferenceEngine
 TEST (NoiseTextureEngine, ComputesBitForBitWhatTheStraightforwardFormComputes)
 {
     // From the first prepare (the cutoffs glide for 25 ms, then stand still), through a second
-    // prepare, every mode, rates where the peak is held under Nyquist, and uneven blocks.
+    // prepare, every mode, rates where the peak is held under Nyquist, and uneven blocks; the
+    // straightforward form follows the envelope unbounded, so the loud rows (peaks of 2.7, about
+    // +8.6 dBFS) show that the engine's bound leaves every real signal's envelope as it was.
     NoiseTextureEngine engine;
     ReferenceEngine reference;
     const auto seed = std::random_device {}();
@@ -505,9 +507,15 @@ TEST (NoiseTextureEngine, ComputesBitForBitWhatTheStraightforwardFormComputes)
     std::mt19937 rng (seed);
     std::uniform_int_distribution<int> uneven (0, 512);
 
-    for (auto [sampleRate, mode] : { std::pair { 48000, 1 }, { 44100, 0 }, { 32000, 2 }, { 96000, 3 }, { 48000, 4 } })
+    for (auto [sampleRate, mode, gain] : { std::tuple { 48000, 1, 1.0f },
+                                           { 44100, 0, 1.0f },
+                                           { 32000, 2, 1.0f },
+                                           { 96000, 3, 1.0f },
+                                           { 48000, 4, 1.0f },
+                                           { 48000, 1, 9.0f },
+                                           { 44100, 4, 9.0f } })
     {
-        SCOPED_TRACE (std::to_string (sampleRate) + " Hz, mode " + std::to_string (mode));
+        SCOPED_TRACE (std::to_string (sampleRate) + " Hz, mode " + std::to_string (mode) + ", gain " + std::to_string (gain));
         engine.prepare (sampleRate, 512, 2);
         engine.setEnvelopeLimits (1.0f, 1.0f);
         engine.reset (true);
@@ -515,7 +523,8 @@ TEST (NoiseTextureEngine, ComputesBitForBitWhatTheStraightforwardFormComputes)
         reference.prepare (sampleRate, 512);
         reference.setMode (mode);
 
-        const auto input = movingInput (sampleRate / 2, rng);
+        auto input = movingInput (sampleRate / 2, rng);
+        input.applyGain (gain);
         juce::AudioBuffer<float> a (input), b (input);
         for (int start = 0, block = 0; start < input.getNumSamples(); ++block)
         {

@@ -17,6 +17,7 @@ int blocks (const juce::StringArray& arguments);
 int layouts (const juce::StringArray& arguments);
 int restoreCalls (const juce::StringArray& arguments);
 int levels (const juce::StringArray& arguments);
+int damagedStates (const juce::StringArray& arguments);
 
 /** The usage text, one sub-command per paragraph. */
 juce::String usage();

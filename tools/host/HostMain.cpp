@@ -17,7 +17,8 @@ int run (const juce::StringArray& arguments)
     const std::map<juce::String, int (*) (const juce::StringArray&)> commands {
         { "info", Commands::info },       { "render", Commands::render }, { "state", Commands::state },
         { "editor", Commands::editor },   { "blocks", Commands::blocks }, { "restore-calls", Commands::restoreCalls },
-        { "layouts", Commands::layouts }, { "levels", Commands::levels }, { "editor-load", Commands::editorLoad }
+        { "layouts", Commands::layouts }, { "levels", Commands::levels }, { "editor-load", Commands::editorLoad },
+        { "damaged-states", Commands::damagedStates }
     };
 
     if (arguments.isEmpty())

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 namespace korva::host
@@ -164,5 +165,28 @@ void ParameterTable::apply (const juce::String& assignment)
     const auto identifier = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
     auto& parameter = find (identifier);
     parameter.setValue (normalisedValueFor (parameter, identifier, assignment.fromFirstOccurrenceOf ("=", false, false)));
+}
+
+void ParameterTable::applyRaw (const juce::String& assignment)
+{
+    if (! assignment.containsChar ('='))
+        throw UsageError ("expected identifier=value, got '" + assignment.toStdString() + "'");
+
+    const auto identifier = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto text = assignment.fromFirstOccurrenceOf ("=", false, false).trim().toLowerCase();
+    auto& parameter = find (identifier);
+
+    float value = 0.0f;
+    if (text == "nan")
+        value = std::numeric_limits<float>::quiet_NaN();
+    else if (text == "inf" || text == "+inf")
+        value = std::numeric_limits<float>::infinity();
+    else if (text == "-inf")
+        value = -std::numeric_limits<float>::infinity();
+    else if (const auto number = leadingNumber (text); number && text.containsOnly ("0123456789.-+e"))
+        value = (float) *number;
+    else
+        throw HostError ("'" + text.toStdString() + "' is not a raw value (a number, nan, inf or -inf)");
+    parameter.setValue (value);
 }
 } // namespace korva::host

@@ -36,6 +36,11 @@ public:
         the parameter cannot take. */
     void apply (const juce::String& assignment);
 
+    /** Sets "identifier=value" with the value as the raw normalised number a host sends, unchecked:
+        any number, "nan", "inf" or "-inf". Throws HostError for an unknown identifier or a value
+        that is none of these. */
+    void applyRaw (const juce::String& assignment);
+
 private:
     juce::String identifierOf (juce::AudioProcessorParameter& parameter) const;
     juce::AudioProcessorParameter& find (const juce::String& identifier) const;

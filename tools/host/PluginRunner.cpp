@@ -42,6 +42,28 @@ PluginRunner::PluginRunner (juce::AudioPluginInstance& pluginToRun, int inputCha
         pluginInputChannels = mainInput;
     }
 
+    prepare (sampleRate, offline);
+}
+
+PluginRunner::PluginRunner (juce::AudioPluginInstance& pluginToRun, DisabledInput, double sampleRate, int blockSizeToUse,
+                            bool offline)
+    : plugin (pluginToRun),
+      inputChannels (0),
+      blockSize (blockSizeToUse)
+{
+    if (plugin.getBusCount (true) == 0)
+        throw HostError ("the plug-in takes no audio input");
+
+    auto wanted = plugin.getBusesLayout();
+    wanted.getChannelSet (true, 0) = juce::AudioChannelSet::disabled();
+    if (! plugin.setBusesLayout (wanted) || plugin.getBus (true, 0)->isEnabled())
+        throw HostError ("the plug-in refuses a layout with its main input disabled");
+
+    prepare (sampleRate, offline);
+}
+
+void PluginRunner::prepare (double sampleRate, bool offline)
+{
     outputChannels = plugin.getBusCount (false) > 0 ? plugin.getBus (false, 0)->getNumberOfChannels() : 0;
     if (outputChannels == 0)
         throw HostError ("the plug-in has no audio output");
@@ -52,6 +74,12 @@ PluginRunner::PluginRunner (juce::AudioPluginInstance& pluginToRun, int inputCha
     settleMessages (100);
     work.setSize (std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
     midi.ensureSize (256);
+}
+
+void PluginRunner::allowBlocksUpTo (int samples)
+{
+    longestBlock = std::max (blockSize, samples);
+    work.setSize (work.getNumChannels(), longestBlock);
 }
 
 PluginRunner::~PluginRunner()
@@ -101,7 +129,7 @@ juce::AudioBuffer<float> PluginRunner::render (const juce::AudioBuffer<float>& i
     {
         if (beforeBlock)
             beforeBlock (done);
-        const int n = std::min (blockSize, sizes.next (input.getNumSamples() - done));
+        const int n = std::min (longestBlock, sizes.next (input.getNumSamples() - done));
         processBlock (input, done, output, done, n);
         done += n;
     }

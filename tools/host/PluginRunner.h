@@ -22,6 +22,15 @@ public:
         inputChannels 0 keeps the default layout and feeds silence. Throws HostError when the
         plug-in cannot take the input. */
     PluginRunner (juce::AudioPluginInstance& plugin, int inputChannels, double sampleRate, int blockSize, bool offline);
+
+    enum class DisabledInput
+    {
+        tag
+    };
+    /** Disables the plug-in's main input bus, as a host that routes no audio into an effect does,
+        and prepares it; every block then carries no input. Throws HostError when the plug-in
+        refuses that layout. */
+    PluginRunner (juce::AudioPluginInstance& plugin, DisabledInput, double sampleRate, int blockSize, bool offline);
     ~PluginRunner();
 
     int getNumOutputChannels() const noexcept { return outputChannels; }
@@ -42,6 +51,10 @@ public:
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, BlockSizes& sizes,
                                      const std::function<void (int startSample)>& beforeBlock = {});
 
+    /** Lets render() deliver blocks of up to `samples`, more than the plug-in was prepared for,
+        as a broken host does. Message thread, before processing. */
+    void allowBlocksUpTo (int samples);
+
     /** The blocks processed since construction. */
     int getBlockCount() const noexcept { return blockCount; }
 
@@ -50,7 +63,10 @@ private:
                        int numSamples) noexcept;
 
     juce::AudioPluginInstance& plugin;
+    void prepare (double sampleRate, bool offline);
+
     const int inputChannels, blockSize;
+    int longestBlock = blockSize;
     int pluginInputChannels = 0, outputChannels = 0, blockCount = 0;
     juce::AudioBuffer<float> work;
     juce::MidiBuffer midi;

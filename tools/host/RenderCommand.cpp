@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -60,8 +61,8 @@ int Commands::render (const juce::StringArray& commandArguments)
     auto arguments = commandArguments;
     const auto changes = takeTimedChanges (arguments);
     const CommandLine args (arguments, { { "in", "signal", "out", "rate", "block", "set", "state-in", "state-out", "seconds",
-                                           "channels", "bits", "reference", "prepare-block", "seed" },
-                                         {} });
+                                           "channels", "bits", "reference", "prepare-block", "seed", "input-bus" },
+                                         { "overlong-blocks" } });
     const auto bundle = args.getOnlyPositional ("plug-in bundle");
     if (! args.has ("out"))
         throw UsageError ("render needs --out <file.wav>");
@@ -71,9 +72,13 @@ int Commands::render (const juce::StringArray& commandArguments)
     const bool randomBlocks = args.value ("block") == "random";
     const int block = randomBlocks ? 0 : args.intValue ("block", 512, 1, 65536);
     const int prepared = args.intValue ("prepare-block", randomBlocks ? 512 : block, 1, 65536);
-    if (block > prepared)
-        throw UsageError ("--block is longer than --prepare-block; a host delivers no block longer than it prepared for");
+    if (block > prepared && ! args.has ("overlong-blocks"))
+        throw UsageError ("--block is longer than --prepare-block; a host delivers no block longer than it prepared for"
+                          " (unless it is broken: --overlong-blocks)");
     const auto seed = args.has ("seed") ? (std::uint32_t) args.value ("seed").getLargeIntValue() : std::random_device {}();
+    const auto inputBus = args.value ("input-bus", "on");
+    if (inputBus != "on" && inputBus != "off")
+        throw UsageError ("--input-bus is on or off");
 
     const auto input = RenderInput::make (args, "render");
     PluginSession session (bundle, input.sampleRate, prepared);
@@ -81,10 +86,14 @@ int Commands::render (const juce::StringArray& commandArguments)
 
     juce::AudioBuffer<float> output;
     {
-        PluginRunner runner (session.getPlugin(), input.samples.getNumChannels(), input.sampleRate, prepared, true);
+        auto runner = inputBus == "off" ? std::make_unique<PluginRunner> (session.getPlugin(), PluginRunner::DisabledInput::tag,
+                                                                          input.sampleRate, prepared, true)
+                                        : std::make_unique<PluginRunner> (session.getPlugin(), input.samples.getNumChannels(),
+                                                                          input.sampleRate, prepared, true);
+        runner->allowBlocksUpTo (std::max (block, prepared));
         auto sizes = randomBlocks ? BlockSizes::random (prepared, seed) : BlockSizes::fixed (block);
         size_t nextChange = 0;
-        output = runner.render (input.samples, sizes, [&] (int startSample) {
+        output = runner->render (input.samples, sizes, [&] (int startSample) {
             for (; nextChange < changes.size() && changes[nextChange].seconds * input.sampleRate <= (double) startSample;
                  ++nextChange)
                 session.getParameters().apply (changes[nextChange].assignment);

@@ -11,7 +11,7 @@ namespace korva::host
 {
 int Commands::state (const juce::StringArray& arguments)
 {
-    const CommandLine args (arguments, { { "save", "load", "set" }, { "json" } });
+    const CommandLine args (arguments, { { "save", "load", "set", "raw" }, { "json" } });
     const auto bundle = args.getOnlyPositional ("plug-in bundle");
     if (! args.has ("save") && ! args.has ("load"))
         throw UsageError ("state needs --save <file> and/or --load <file>");
@@ -25,15 +25,25 @@ int Commands::state (const juce::StringArray& arguments)
         session.restore (loads[i], {});
     session.restore (loads.isEmpty() ? juce::String() : loads[loads.size() - 1], args.values ("set"));
 
+    // A plug-in whose processor and controller are separate learns new values only with the next
+    // processed block: one block of silence passes them on.
+    const auto passValuesOn = [&] {
+        PluginRunner runner (session.getPlugin(), 0, sampleRate, blockSize, true);
+        runner.render (juce::AudioBuffer<float> (0, blockSize));
+    };
+
+    if (args.has ("raw"))
+    {
+        // The --set values reach the processor first, as values a host sent earlier.
+        passValuesOn();
+        for (const auto& assignment : args.values ("raw"))
+            session.getParameters().applyRaw (assignment);
+    }
+
     if (args.has ("save"))
     {
-        if (args.has ("set"))
-        {
-            // A plug-in whose processor and controller are separate learns new values only
-            // with the next processed block: run one block of silence before saving.
-            PluginRunner runner (session.getPlugin(), 0, sampleRate, blockSize, true);
-            runner.render (juce::AudioBuffer<float> (0, blockSize));
-        }
+        if (args.has ("set") || args.has ("raw"))
+            passValuesOn();
         PluginState::save (session.getPlugin(), args.value ("save"));
     }
 

@@ -14,7 +14,8 @@ juce::String Commands::usage()
   render <bundle> (--in in.wav | --signal sine|pink|silence|impulse|music) --out out.wav
          [--rate 48000] [--channels 1|2] [--seconds 2] [--block 512] [--prepare-block N]
          [--bits 32|24] [--set id=value ...] [--at seconds id=value ...] [--state-in file]
-         [--state-out file] [--reference ref.wav] [--seed N]
+         [--state-out file] [--reference ref.wav] [--seed N] [--input-bus on|off]
+         [--overlong-blocks]
       Runs the input through the plug-in offline in blocks of --block samples and writes a
       32-bit float or 24-bit WAV. The plug-in is prepared for blocks of --prepare-block
       samples (at least --block; by default --block, or 512 for --block random), as a host
@@ -25,6 +26,8 @@ juce::String Commands::usage()
       minus that file (what this render added to, say, a dry render of the same input).
       A file plays at its own rate; --seconds cuts or pads it. Prints the peak and RMS levels
       of input and output. Exit code 3 when the output holds NaN or infinite samples.
+      --input-bus off disables the plug-in's main input bus (no audio reaches it);
+      --overlong-blocks lets --block exceed --prepare-block, as a broken host does.
 
   layouts <bundle> (--in in.wav | --signal name) --out-dir folder --layout L [--layout L ...]
           [--prepare-block 2048] [--seed N] [--rate 48000] [--channels 1|2] [--seconds 2]
@@ -38,9 +41,10 @@ juce::String Commands::usage()
       layout's over the samples both hold. Exit code 3 when an output holds NaN or infinite
       samples.
 
-  state <bundle> [--load file ...] [--set id=value ...] [--save file] [--json]
+  state <bundle> [--load file ...] [--set id=value ...] [--raw id=value ...] [--save file] [--json]
       Restores (several --load files in order) and/or saves the plug-in state (the blob a
-      host keeps in its project) and prints the parameters afterwards.
+      host keeps in its project) and prints the parameters afterwards. --raw sends the
+      parameter a raw normalised value as a host would, unchecked: any number, nan, inf or -inf.
 
   editor <bundle> --snapshot out.png [--width W] [--height H] [--set id=value ...]
          [--state-in file] [--feed-audio] [--settle-ms 500]
@@ -76,6 +80,16 @@ juce::String Commands::usage()
       the host's. Then processes one block and prints the parameters as the controller reports
       them, with the value the component reported for each in that block. Exit code 4 when the
       plug-in called the host re-entrantly or from a thread of its own.
+
+  damaged-states <bundle> --set id=value [--set ...] [--random-flips 3000] [--seed N] [--json]
+      Saves the state after the --set assignments (which must move some value away from its
+      default) and loads damaged copies of its component part, each into an instance holding
+      the defaults: the wrapper's private trailer size set to 0, 1, the part's length and one
+      less, 2^31, 2^32 + 3, 2^63 and 2^64 - 1 (the saved values must come back); every
+      single-bit flip and the inversion of each of the last 64 bytes (the saved values or the
+      defaults); and --random-flips single-bit flips anywhere, drawn from --seed (printed; every
+      value finite and in range). Prints the outcomes of each group and the damages that ended
+      otherwise; exit code 5 when there are any.
 
   levels <file.wav> [--json]
       The peak and RMS levels of a WAV file (all channels), e.g. another host's render.
