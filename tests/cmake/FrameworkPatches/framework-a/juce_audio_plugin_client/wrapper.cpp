@@ -1,0 +1,3 @@
+first line
+value = 1;
+last line

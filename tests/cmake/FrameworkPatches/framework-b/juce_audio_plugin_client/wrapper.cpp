@@ -1,0 +1,3 @@
+first line
+value = 9;
+last line
