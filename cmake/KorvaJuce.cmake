@@ -3,6 +3,17 @@
 # support compiles a module into every target that links it; linking this library instead
 # keeps that to a single compile per build tree.
 
+# The framework's headers are system headers to every target, ours included: JUCE 8's headers
+# trip warnings that JUCE 8's own recommended flags turn on (-Wfloat-equal), and ours are errors.
+get_property(korva_framework_targets DIRECTORY "${CMAKE_SOURCE_DIR}" PROPERTY BUILDSYSTEM_TARGETS)
+list(FILTER korva_framework_targets INCLUDE REGEX "^juce_")
+foreach(framework_target IN LISTS korva_framework_targets)
+    get_target_property(framework_includes ${framework_target} INTERFACE_INCLUDE_DIRECTORIES)
+    if(framework_includes)
+        set_property(TARGET ${framework_target} APPEND PROPERTY INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${framework_includes})
+    endif()
+endforeach()
+
 add_library(korva_juce STATIC)
 
 target_link_libraries(korva_juce
