@@ -34,3 +34,5 @@ echo "Benchmarks ran once; results in build/release/benchmarks.txt"
 # Every optimised bundle in a real Linux DAW: Debian's Ardour 7, headless (its tests live in the
 # optimised tree, since Ardour cannot load bundles built with the sanitizers).
 ctest --test-dir build/release -L ardour --output-on-failure
+
+scripts/test-juce8.sh
