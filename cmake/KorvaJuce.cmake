@@ -66,9 +66,14 @@ set_target_properties(korva_juce PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
 
-# Our own code: framework warnings on, hidden visibility, PIC.
+# Our own code: framework warnings on, hidden visibility, PIC. JUCE 8 adds -Wfloat-equal, which
+# our DSP code's deliberate exact comparisons (gains of exactly 1, depths of exactly 0) would trip;
+# it is turned off again after the framework's flags, so that both versions hold our code to the
+# same warnings.
+add_library(korva_warning_exceptions INTERFACE)
+target_compile_options(korva_warning_exceptions INTERFACE $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-Wno-float-equal>)
 add_library(korva_warnings INTERFACE)
-target_link_libraries(korva_warnings INTERFACE juce::juce_recommended_warning_flags)
+target_link_libraries(korva_warnings INTERFACE juce::juce_recommended_warning_flags korva_warning_exceptions)
 
 function(korva_configure_target target)
     target_link_libraries(${target} PRIVATE korva_warnings)
