@@ -3,5 +3,5 @@
 include(${KORVA_SOURCE_DIR}/cmake/KorvaJucePatches.cmake)
 file(REMOVE_RECURSE "${OUT}")
 korva_stage_patched_modules("${FRAMEWORK}" "${VERSION}" "${CMAKE_CURRENT_LIST_DIR}/patches" "${OUT}")
-file(READ "${OUT}/juce_audio_plugin_client/wrapper.cpp" text)
+file(READ "${OUT}/juce_audio_plugin_client/wrapper.txt" text)
 message("staged: ${text}")
