@@ -3,17 +3,6 @@
 # support compiles a module into every target that links it; linking this library instead
 # keeps that to a single compile per build tree.
 
-# The framework's headers are system headers to every target, ours included: JUCE 8's headers
-# trip warnings that JUCE 8's own recommended flags turn on (-Wfloat-equal), and ours are errors.
-get_property(korva_framework_targets DIRECTORY "${CMAKE_SOURCE_DIR}" PROPERTY BUILDSYSTEM_TARGETS)
-list(FILTER korva_framework_targets INCLUDE REGEX "^juce_")
-foreach(framework_target IN LISTS korva_framework_targets)
-    get_target_property(framework_includes ${framework_target} INTERFACE_INCLUDE_DIRECTORIES)
-    if(framework_includes)
-        set_property(TARGET ${framework_target} APPEND PROPERTY INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${framework_includes})
-    endif()
-endforeach()
-
 add_library(korva_juce STATIC)
 
 target_link_libraries(korva_juce
@@ -66,14 +55,9 @@ set_target_properties(korva_juce PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
 
-# Our own code: framework warnings on, hidden visibility, PIC. JUCE 8 adds -Wfloat-equal, which
-# our DSP code's deliberate exact comparisons (gains of exactly 1, depths of exactly 0) would trip;
-# it is turned off again after the framework's flags, so that both versions hold our code to the
-# same warnings.
-add_library(korva_warning_exceptions INTERFACE)
-target_compile_options(korva_warning_exceptions INTERFACE $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-Wno-float-equal>)
+# Our own code: framework warnings on, hidden visibility, PIC.
 add_library(korva_warnings INTERFACE)
-target_link_libraries(korva_warnings INTERFACE juce::juce_recommended_warning_flags korva_warning_exceptions)
+target_link_libraries(korva_warnings INTERFACE juce::juce_recommended_warning_flags)
 
 function(korva_configure_target target)
     target_link_libraries(${target} PRIVATE korva_warnings)
