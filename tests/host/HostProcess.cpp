@@ -1,5 +1,7 @@
 #include "HostProcess.h"
 
+#include "foundation/WavWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -129,12 +131,11 @@ std::string ScratchFolder::path (const std::string& name) const
 
 void writeWav (const std::string& path, const juce::AudioBuffer<float>& samples, double sampleRate, int bits)
 {
-    auto stream = std::make_unique<juce::FileOutputStream> (juce::File (path));
-    ASSERT_TRUE (stream->openedOk());
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), bits, {}, 0));
+    auto file = std::make_unique<juce::FileOutputStream> (juce::File (path));
+    ASSERT_TRUE (file->openedOk());
+    std::unique_ptr<juce::OutputStream> stream (std::move (file));
+    const auto writer = Vostrel::makeWavWriter (stream, sampleRate, samples.getNumChannels(), bits);
     ASSERT_NE (writer, nullptr);
-    stream.release();
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
 }
 

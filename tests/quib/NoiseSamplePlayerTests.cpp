@@ -1,5 +1,6 @@
 #include "quib/NoiseSamplePlayer.h"
 #include "quib/NoiseRecordings.h"
+#include "foundation/WavWriter.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +30,8 @@ juce::MemoryBlock makeWav (int channels, int frames, double rate)
 {
     juce::MemoryBlock block;
     {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::MemoryOutputStream (block, false), rate, (unsigned) channels, 16, {}, 0));
+        std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::MemoryOutputStream> (block, false);
+        const auto writer = Vostrel::makeWavWriter (stream, rate, channels, 16);
         juce::AudioBuffer<float> data (channels, frames);
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < frames; ++i)
@@ -72,9 +72,8 @@ juce::MemoryBlock makeFullRangeWav (int channels, int bits)
 {
     juce::MemoryBlock block;
     {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::MemoryOutputStream (block, false), 48000.0, (unsigned) channels, bits, {}, 0));
+        std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::MemoryOutputStream> (block, false);
+        const auto writer = Vostrel::makeWavWriter (stream, 48000.0, channels, bits);
         constexpr int frames = 65536;
         juce::AudioBuffer<int> data (channels, frames);
         for (int ch = 0; ch < channels; ++ch)

@@ -61,7 +61,14 @@ juce::Path textPath (const juce::String& text, const juce::Font& font, juce::Poi
     {
         // The advance of the last glyph includes the tracking after it; measure to its ink.
         const auto& last = glyphs.getGlyph (glyphs.getNumGlyphs() - 1);
-        width = last.getLeft() + font.getStringWidthFloat (juce::String::charToString (last.getCharacter()));
+        const auto lastText = juce::String::charToString (last.getCharacter());
+#if JUCE_MAJOR_VERSION >= 8
+        juce::GlyphArrangement untracked;
+        untracked.addLineOfText (font, lastText, 0.0f, 0.0f);
+        width = last.getLeft() + (untracked.getNumGlyphs() > 0 ? untracked.getGlyph (0).getRight() : 0.0f);
+#else
+        width = last.getLeft() + font.getStringWidthFloat (lastText);
+#endif
     }
 
     float x = baseline.x;

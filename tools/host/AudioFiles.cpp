@@ -1,6 +1,7 @@
 #include "AudioFiles.h"
 
 #include "HostError.h"
+#include "foundation/WavWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -50,16 +51,14 @@ void AudioFiles::writeWav (const juce::String& path, const juce::AudioBuffer<flo
     // Written next to the target and moved over it, so a failure never leaves half a file.
     juce::TemporaryFile temporary (file);
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-        if (! stream->openedOk())
+        auto output = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+        if (! output->openedOk())
             throw HostError ("cannot write " + path.toStdString());
 
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), bits, {}, 0));
+        std::unique_ptr<juce::OutputStream> stream (std::move (output));
+        const auto writer = Vostrel::makeWavWriter (stream, sampleRate, samples.getNumChannels(), bits);
         if (writer == nullptr)
             throw HostError ("cannot make a " + std::to_string (bits) + "-bit WAV writer for " + path.toStdString());
-        stream.release(); // the writer owns it now
 
         if (! writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()))
             throw HostError ("could not write the samples to " + path.toStdString());

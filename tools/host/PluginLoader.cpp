@@ -6,7 +6,11 @@ namespace korva::host
 {
 PluginLoader::PluginLoader()
 {
+#if JUCE_MAJOR_VERSION >= 8
+    formats.addFormat (std::make_unique<juce::VST3PluginFormat>());
+#else
     formats.addFormat (new juce::VST3PluginFormat());
+#endif
 }
 
 std::unique_ptr<juce::AudioPluginInstance> PluginLoader::load (const juce::String& bundlePath, double sampleRate, int blockSize)
