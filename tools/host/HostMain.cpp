@@ -14,12 +14,16 @@ namespace
 int run (const juce::StringArray& arguments)
 {
     using namespace korva::host;
-    const std::map<juce::String, int (*) (const juce::StringArray&)> commands {
-        { "info", Commands::info },       { "render", Commands::render }, { "state", Commands::state },
-        { "editor", Commands::editor },   { "blocks", Commands::blocks }, { "restore-calls", Commands::restoreCalls },
-        { "layouts", Commands::layouts }, { "levels", Commands::levels }, { "editor-load", Commands::editorLoad },
-        { "damaged-states", Commands::damagedStates }
-    };
+    const std::map<juce::String, int (*) (const juce::StringArray&)> commands { { "info", Commands::info },
+                                                                                { "render", Commands::render },
+                                                                                { "state", Commands::state },
+                                                                                { "editor", Commands::editor },
+                                                                                { "blocks", Commands::blocks },
+                                                                                { "restore-calls", Commands::restoreCalls },
+                                                                                { "layouts", Commands::layouts },
+                                                                                { "levels", Commands::levels },
+                                                                                { "editor-load", Commands::editorLoad },
+                                                                                { "damaged-states", Commands::damagedStates } };
 
     if (arguments.isEmpty())
         throw UsageError ("no command given; try korva-host help");
