@@ -128,6 +128,14 @@ private:
     static constexpr int numModes = (int) ProductData::modes.size();
     static constexpr int numMiniKnobs = (int) ProductData::miniKnobs.size();
 
+    /** An artwork image resampled for the window size and pixel scale it was made at. */
+    struct CachedArtwork
+    {
+        KorvaMini::ScaledImage image;
+        juce::Point<int> windowSize;
+        float pixelScale = 0.0f;
+    };
+
     void restoreEditorSize();
     float artworkPixelScale() const;
     /** The cached image brought up to the present window size and pixel scale. */
@@ -153,12 +161,6 @@ private:
     std::vector<juce::Image> knobPositionImages;
     // The three above resampled for the window's size, so that a paint only copies them. Each is
     // remade when it is next drawn at another size, so a resize costs only what is on screen.
-    struct CachedArtwork
-    {
-        KorvaMini::ScaledImage image;
-        juce::Point<int> windowSize;
-        float pixelScale = 0.0f;
-    };
     CachedArtwork scaledOverlay;
     CachedArtwork scaledRightKnob;
     std::vector<CachedArtwork> scaledKnobPositions;
