@@ -152,6 +152,17 @@ TEST_P (BypassToggle, BypassedAndProcessedImpulsesLeaveAtTheLatency)
     }
 }
 
+std::string bypassCaseName (const ::testing::TestParamInfo<BypassToggle::ParamType>& info)
+{
+    const auto& bundle = std::get<0> (info.param);
+    const auto& layout = std::get<1> (info.param);
+    return juce::File (bundle)
+               .getFileNameWithoutExtension()
+               .retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")
+               .toStdString()
+           + "_" + std::to_string (int (layout.rate)) + "_" + layout.block;
+}
+
 INSTANTIATE_TEST_SUITE_P (
     EveryProduct, BypassToggle,
     ::testing::Combine (::testing::ValuesIn (std::vector<std::string> (std::begin (productBundles), std::end (productBundles))),
@@ -159,12 +170,5 @@ INSTANTIATE_TEST_SUITE_P (
                                            Layout { 48000.0, "512" }, Layout { 48000.0, "random" }, Layout { 96000.0, "64" },
                                            Layout { 96000.0, "512" }, Layout { 96000.0, "random" },
                                            Layout { 44100.0, "random" })),
-    [] (const auto& info) {
-        const auto& [bundle, layout] = info.param;
-        return juce::File (bundle)
-                   .getFileNameWithoutExtension()
-                   .retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")
-                   .toStdString()
-               + "_" + std::to_string (int (layout.rate)) + "_" + layout.block;
-    });
+    bypassCaseName);
 } // namespace korva::test
