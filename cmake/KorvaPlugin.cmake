@@ -18,7 +18,8 @@ set(KORVA_COMPANY_EMAIL "" CACHE STRING "The maker's e-mail address, reported by
 #     [AAX_IDENTIFIER <id>]          with AAX_CATEGORIES: also an AAX module when
 #     [AAX_CATEGORIES <cat>...]      KORVA_AAX_SDK_PATH names the AAX SDK
 #     [SOURCES <files...>]
-#     [LIBRARIES <libs...>])
+#     [LIBRARIES <libs...>]
+#     [NO_ARDOUR_CHECK])            no Ardour check (a bundle that is no product)
 #
 # Builds <target> (the plug-in's own code, a static library) and <target>_VST3 (the bundle). The
 # framework's plug-in support compiles only its thin wrapper sources into these two targets; the
@@ -33,7 +34,7 @@ set(KORVA_COMPANY_EMAIL "" CACHE STRING "The maker's e-mail address, reported by
 # property KORVA_VST3_BUNDLE on <target> and in the variable <target>_VST3_BUNDLE; it may hold a
 # generator expression, so use it in generator contexts (add_test, compile definitions).
 function(korva_add_vst3_plugin target)
-    cmake_parse_arguments(ARG ""
+    cmake_parse_arguments(ARG "NO_ARDOUR_CHECK"
         "PRODUCT_NAME;PLUGIN_CODE;COMPANY_NAME;COMPANY_WEBSITE;COMPANY_EMAIL;MANUFACTURER_CODE;BUNDLE_ID;VERSION;AAX_IDENTIFIER"
         "VST3_CATEGORIES;AAX_CATEGORIES;SOURCES;LIBRARIES" ${ARGN})
 
@@ -110,6 +111,8 @@ function(korva_add_vst3_plugin target)
 
     set(bundle "$<TARGET_GENEX_EVAL:${target}_VST3,$<TARGET_PROPERTY:${target}_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
     set_target_properties(${target} PROPERTIES KORVA_VST3_BUNDLE "${bundle}")
-    korva_add_ardour_check(${target} "${bundle}")
+    if(NOT ARG_NO_ARDOUR_CHECK)
+        korva_add_ardour_check(${target} "${bundle}")
+    endif()
     set(${target}_VST3_BUNDLE "${bundle}" PARENT_SCOPE)
 endfunction()
