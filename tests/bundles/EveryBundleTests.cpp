@@ -373,21 +373,25 @@ TEST_P (EveryBundle, AWildSampleRaisesTheOutputNoMoreThanAVeryLoudRealOne)
     {
         auto sets = percentsAtMaximum (info);
         sets.push_back (("mode=" + mode).toStdString());
-        const auto loudSample = render ({ "+12 dBFS", loud, 1 }, sets);
-        const auto loudBurst = render ({ "+12 dBFS", loud, 64 }, sets);
+        // Each reference twice: a mode with random movement differs from run to run by itself.
+        const juce::AudioBuffer<float> loudSample[] { render ({ "+12 dBFS", loud, 1 }, sets),
+                                                      render ({ "+12 dBFS", loud, 1 }, sets) };
+        const juce::AudioBuffer<float> loudBurst[] { render ({ "+12 dBFS", loud, 64 }, sets),
+                                                     render ({ "+12 dBFS", loud, 64 }, sets) };
         for (const auto& burst : wild)
         {
             SCOPED_TRACE (mode.toStdString() + ", " + burst.name);
             const auto& reference = burst.length == 1 ? loudSample : loudBurst;
             const auto out = render (burst, sets);
-            ASSERT_EQ (out.getNumSamples(), reference.getNumSamples());
+            ASSERT_EQ (out.getNumSamples(), reference[0].getNumSamples());
 
             // 0.5 s and 3 s after the burst, 0.1 s each.
             for (const int start : { 48000, 168000 })
             {
                 const auto level = decibels (rmsOf (out, start, 4800));
-                const auto referenceLevel = decibels (rmsOf (reference, start, 4800));
-                EXPECT_LE (level, referenceLevel + 0.5) << "at sample " << start;
+                const auto first = decibels (rmsOf (reference[0], start, 4800));
+                const auto second = decibels (rmsOf (reference[1], start, 4800));
+                EXPECT_LE (level, std::max (first, second) + 0.5 + std::abs (first - second)) << "at sample " << start;
             }
         }
     }
