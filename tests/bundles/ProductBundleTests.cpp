@@ -231,6 +231,7 @@ TEST_P (ProductBundleTest, SilenceInGivesSilenceOut)
     const auto silent = runHost (withSettings (
         { "render", product().bundle, "--signal", "silence", "--seconds", "1", "--out", folder.path ("silent.wav") },
         product().loudest));
+    ASSERT_EQ (silent.signal, 0) << silent.err;
     ASSERT_EQ (silent.exitCode, 0) << silent.err;
     EXPECT_EQ (readWav (folder.path ("silent.wav")).samples.getMagnitude (0, 48000), 0.0f);
 }
