@@ -100,8 +100,10 @@ void ProductProcessor::prepareBypass (int latency, double sampleRate)
 
     const auto channels = getTotalNumOutputChannels();
     bypassDelay.prepare (channels, latency);
-    handover.prepare (channels, latency, juce::roundToInt (handoverFadeSeconds * sampleRate));
-    bypassedLastBlock = false;
+    const auto fade = juce::roundToInt (handoverFadeSeconds * sampleRate);
+    handover.prepare (channels, latency, fade);
+    fadeOut.prepare (channels, fade);
+    bypassedLastBlock = engineRanLastBlock = false;
 }
 
 void ProductProcessor::releaseResources() {}
@@ -118,7 +120,10 @@ void ProductProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     // in and the bypassed signal fills in what it does not give yet. The bypass delay always
     // holds the latest input, so a switch to bypass continues in time.
     if (std::exchange (bypassedLastBlock, false))
+    {
+        fadeOut.reset();
         handover.start();
+    }
     handover.capture (bypassDelay, buffer);
 
     const bool silent = Vostrel::isBlockSilent (buffer);
@@ -128,7 +133,8 @@ void ProductProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     handover.fadeIn (buffer);
 
     // Before prepareToPlay the engine's buffers are unsized: the block passes unchanged.
-    if (! skip && preparedBlockSize != 0 && buffer.getNumChannels() >= 2)
+    engineRanLastBlock = ! skip && preparedBlockSize != 0 && buffer.getNumChannels() >= 2;
+    if (engineRanLastBlock)
     {
         ++engineRunCount;
         runEngine (buffer, values);
@@ -138,6 +144,16 @@ void ProductProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     handover.mix (buffer);
 }
 
+void ProductProcessor::runEngineFadingOut (juce::AudioBuffer<float>& kept, const juce::AudioBuffer<float>& bypassed) noexcept
+{
+    Vostrel::PluginState::limitInputSamples (kept);
+    // A hand-over that has not ended goes on in the processed signal being faded out.
+    handover.capture (bypassed, kept.getNumSamples());
+    handover.fadeIn (kept);
+    runEngine (kept, readValues());
+    handover.mix (kept);
+}
+
 void ProductProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -145,9 +161,16 @@ void ProductProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
     clearAudioActive();
     Vostrel::PluginState::silenceChannelsWithoutInput (*this, buffer);
     Vostrel::PluginState::copyMonoInputToStereo (*this, buffer);
+    if (! std::exchange (bypassedLastBlock, true) && std::exchange (engineRanLastBlock, false))
+        fadeOut.start();
+
+    auto kept = fadeOut.keep (buffer);
     bypassDelay.process (buffer);
-    handover.reset();
-    bypassedLastBlock = true;
+    if (kept.getNumSamples() > 0)
+        runEngineFadingOut (kept, buffer);
+    fadeOut.mix (buffer);
+    if (! fadeOut.isRunning())
+        handover.reset();
 }
 
 double ProductProcessor::getTailLengthSeconds() const

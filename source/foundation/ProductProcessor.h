@@ -4,6 +4,7 @@
 #include "foundation/SilenceGate.h"
 #include "foundation/dsp/BlockPieces.h"
 #include "foundation/dsp/BypassDelay.h"
+#include "foundation/dsp/BypassFadeOut.h"
 #include "foundation/dsp/BypassHandover.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,9 +25,9 @@ using ProductData = KORVA_PRODUCT_DATA;
 /** What every product's processor P shares: bases, buses, the parameter tree from the product's
     layout, state save and restore, the layout rule, the programs, the reported latency and the
     whole block road around the engine: mono-to-stereo copy, the silence gate, the engine reset
-    after a pause, the bypassed path delayed by the latency and the hand-over from it when bypass
-    is switched off. A product's P derives from it, owns its engine and fills in the four engine
-    steps below.
+    after a pause, the bypassed path delayed by the latency, and the fades between the two when
+    bypass is switched on or off. A product's P derives from it, owns its engine and fills in
+    the four engine steps below.
 
     Compiled into each product with that product's data. Audio thread: processBlock,
     processBlockBypassed and the engine steps called from them; construction, prepareToPlay and
@@ -106,10 +107,14 @@ private:
 
     /** Latency, bypass delay and hand-over for a prepared engine (latency 0 when unprepared). */
     void prepareBypass (int latency, double sampleRate);
+    /** The processing of the first bypassed samples, on a copy kept of them, while it fades out;
+        bypassed holds the same samples after the bypass delay. */
+    void runEngineFadingOut (juce::AudioBuffer<float>& kept, const juce::AudioBuffer<float>& bypassed) noexcept;
 
     static constexpr double minimumSampleRate = 1000.0, maximumSampleRate = 1.0e6;
-    /** The fade of the hand-over from bypass: long enough that the engine's start makes no
-        click, short enough that the switch still sounds immediate. */
+    /** The fades between bypassed and processed signal, either way: long enough that the
+        engine's start and the difference between the two signals make no click, short enough
+        that the switch still sounds immediate. */
     static constexpr double handoverFadeSeconds = 0.005;
 
     std::array<std::atomic<float>*, (size_t) numParameters> rawValues {};
@@ -120,7 +125,10 @@ private:
     // The bypassed signal, delayed by the latency; the processing path keeps it filled.
     BypassDelay bypassDelay;
     BypassHandover handover;
+    BypassFadeOut fadeOut;
     bool bypassedLastBlock = false;
+    // A switch to bypass fades the processing out only when it gave the output before.
+    bool engineRanLastBlock = false;
 
     static Values impossibleValues() noexcept;
 

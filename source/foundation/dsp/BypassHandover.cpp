@@ -20,13 +20,6 @@ void BypassHandover::start() noexcept
     position = captured = 0;
 }
 
-float BypassHandover::fadeInGain (int at) const noexcept
-{
-    if (at < 0)
-        return 0.0f;
-    return at < fadeSamples ? (float) (at + 1) / (float) (fadeSamples + 1) : 1.0f;
-}
-
 void BypassHandover::capture (BypassDelay& delay, const juce::AudioBuffer<float>& input) noexcept
 {
     captured = running ? juce::jmin (input.getNumSamples(), dry.getNumSamples() - position) : 0;
@@ -34,6 +27,13 @@ void BypassHandover::capture (BypassDelay& delay, const juce::AudioBuffer<float>
         delay.write (input, dry, captured);
     else
         delay.write (input);
+}
+
+void BypassHandover::capture (const juce::AudioBuffer<float>& delayed, int numSamples) noexcept
+{
+    captured = running ? juce::jmin (numSamples, delayed.getNumSamples(), dry.getNumSamples() - position) : 0;
+    for (int ch = 0; ch < juce::jmin (delayed.getNumChannels(), dry.getNumChannels()) && captured > 0; ++ch)
+        dry.copyFrom (ch, 0, delayed, ch, 0, captured);
 }
 
 void BypassHandover::fadeIn (juce::AudioBuffer<float>& input) const noexcept
@@ -46,7 +46,7 @@ void BypassHandover::fadeIn (juce::AudioBuffer<float>& input) const noexcept
     {
         auto* samples = input.getWritePointer (ch);
         for (int i = 0; i < n; ++i)
-            samples[i] *= fadeInGain (position + i);
+            samples[i] *= fadeInGain (position + i, fadeSamples);
     }
 }
 
@@ -61,7 +61,7 @@ void BypassHandover::mix (juce::AudioBuffer<float>& processed) noexcept
         const auto* in = dry.getReadPointer (ch);
         auto* out = processed.getWritePointer (ch);
         for (int i = 0; i < n; ++i)
-            out[i] += in[i] * (1.0f - fadeInGain (position + i - holdSamples));
+            out[i] += in[i] * (1.0f - fadeInGain (position + i - holdSamples, fadeSamples));
     }
 
     position += processed.getNumSamples();

@@ -36,6 +36,11 @@ public:
         leaves the delay for the samples of this block that the hand-over covers. */
     void capture (BypassDelay& delay, const juce::AudioBuffer<float>& input) noexcept;
 
+    /** The same for a block whose delayed samples are already known (bypass switched on again
+        while the hand-over runs, and the processing fading out on a copy of numSamples of it):
+        keeps them from delayed, which has left the delay. */
+    void capture (const juce::AudioBuffer<float>& delayed, int numSamples) noexcept;
+
     /** The processing's input, faded in from the start of a hand-over. */
     void fadeIn (juce::AudioBuffer<float>& input) const noexcept;
 
@@ -43,10 +48,16 @@ public:
         the fade-in still holds back of them. */
     void mix (juce::AudioBuffer<float>& processed) noexcept;
 
-private:
-    /** Gain of the processing's input at a hand-over position (0 before it begins). */
-    float fadeInGain (int position) const noexcept;
+    /** The linear fade both directions share: the gain at a position of a fade of length
+        samples, 0 before it begins and 1 after it; it never reaches either end inside it. */
+    static float fadeInGain (int at, int length) noexcept
+    {
+        if (at < 0)
+            return 0.0f;
+        return at < length ? (float) (at + 1) / (float) (length + 1) : 1.0f;
+    }
 
+private:
     juce::AudioBuffer<float> dry;
     int holdSamples = 0, fadeSamples = 0;
     int position = 0; // samples of the hand-over before the present block
