@@ -38,17 +38,6 @@ protected:
     const std::string& bundle() const { return std::get<0> (GetParam()); }
     const Layout& layout() const { return std::get<1> (GetParam()); }
 
-    /** Where the hand-over is known still to fall short: at 96 kHz every product steps up to
-        3x past the bound and Plov's processed impulse leaves up to 10 samples late; at 44.1 kHz
-        Plov steps up to 1.2x past it. Skipped, and reported as skipped, until that is mended. */
-    bool handoverKnownShort (bool impulses) const
-    {
-        const bool plov = bundle().find ("Plov") != std::string::npos;
-        if (impulses)
-            return plov && layout().rate == 96000.0;
-        return layout().rate == 96000.0 || (plov && layout().rate == 44100.0);
-    }
-
     /** Renders in.wav through the bundle at this row's rate and blocks, with the extra arguments. */
     juce::AudioBuffer<float> render (const std::string& in, std::vector<std::string> extra) const
     {
@@ -108,8 +97,6 @@ const std::vector<std::string> toggles { "--at", std::to_string (bypassOn),  "By
 // own processed output (rendered without switching) already hold.
 TEST_P (BypassToggle, SwitchingWhileAToneOrAChirpPlaysNeitherDropsOutNorClicks)
 {
-    if (handoverKnownShort (false))
-        GTEST_SKIP() << "the hand-over still steps past the bound at this rate";
     SCOPED_TRACE ("seed " + std::to_string (seed));
     for (const bool chirp : { false, true })
     {
@@ -140,8 +127,6 @@ TEST_P (BypassToggle, SwitchingWhileAToneOrAChirpPlaysNeitherDropsOutNorClicks)
 // An impulse while bypassed and one after the switch back leave at the reported latency.
 TEST_P (BypassToggle, BypassedAndProcessedImpulsesLeaveAtTheLatency)
 {
-    if (handoverKnownShort (true))
-        GTEST_SKIP() << "the processed impulse still leaves late at this rate";
     SCOPED_TRACE ("seed " + std::to_string (seed));
     const auto info = runHost ({ "info", bundle(), "--json", "--rate", std::to_string (int (layout().rate)) });
     ASSERT_EQ (info.exitCode, 0) << info.err;
@@ -154,12 +139,16 @@ TEST_P (BypassToggle, BypassedAndProcessedImpulsesLeaveAtTheLatency)
         for (int ch = 0; ch < 2; ++ch)
             impulses.setSample (ch, at, 0.25f);
 
+    // The onset is the first sample the impulse reaches, however small: around it the input is
+    // digital silence, and the output chain's steep low-pass (at 96 kHz well below Nyquist) lets
+    // its response rise from about 1e-16 over a dozen samples, so a level threshold would
+    // measure the filter's rise instead of the delay.
     const auto out = render (writeInput ("impulses.wav", impulses), toggles);
     for (const int at : { bypassedAt, processedAt })
     {
         int onset = -1;
         for (int i = at - int (0.1 * layout().rate); i < out.getNumSamples() && onset < 0; ++i)
-            if (std::abs (out.getSample (0, i)) > 1.0e-6f)
+            if (out.getSample (0, i) != 0.0f)
                 onset = i - at;
         // A mode that holds samples at a lower rate may start within one sample after it.
         EXPECT_GE (onset, latency) << (at == bypassedAt ? "bypassed" : "processed");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -180,25 +181,94 @@ TEST (PlovLatency, FollowsTheRateAndFallsToZeroWhenUnprepared)
 }
 
 //==============================================================================
-// Switching into bypass continues seamlessly: the bypassed blocks carry the input delayed by the
-// reported latency, the first of them the end of what was processed before.
-TEST (PlovBypass, BypassedBlocksCarryTheInputDelayedByTheLatency)
+/** The input of a whole render, as the processor saw it. */
+juce::AudioBuffer<float> inputOf (Signal signal, int numSamples)
 {
-    constexpr int blockSize = 256, blocks = 60;
+    juce::AudioBuffer<float> input (2, numSamples);
+    signal.fill (input);
+    return input;
+}
+
+// Switching into bypass glides: for 5 ms the output moves from the processed signal (which the
+// processing keeps giving on a copy) to the input delayed by the reported latency, without a
+// cut; from then on the bypassed blocks carry exactly that delayed input.
+TEST (PlovBypass, BypassedBlocksGlideIntoTheInputDelayedByTheLatency)
+{
+    constexpr int blockSize = 256, blocks = 60, switchAt = 30 * blockSize;
+    constexpr int fade = 221; // 5 ms at 44.1 kHz
     const Signal signal { Signal::noise, 0.9f, 44100.0 };
 
-    P p;
-    p.prepareToPlay (44100.0, blockSize);
-    const auto output = render (p, signal, blockSize, blocks, [] (int block) { return block >= 30; });
+    P toggled, steady;
+    for (auto* p : { &toggled, &steady })
+    {
+        p->seedEngine (3);
+        p->prepareToPlay (44100.0, blockSize);
+    }
+    const auto output = render (toggled, signal, blockSize, blocks, [] (int block) { return block >= 30; });
+    const auto processed = render (steady, signal, blockSize, blocks);
+    const auto input = inputOf (signal, blockSize * blocks);
 
-    Signal dry = signal;
-    juce::AudioBuffer<float> input (2, blockSize * blocks);
-    dry.fill (input);
-
-    const int latency = p.getLatencySamples();
+    const int latency = toggled.getLatencySamples();
     ASSERT_EQ (latency, 168);
-    for (int i = 30 * blockSize; i < blocks * blockSize; ++i)
+
+    // The processed signal's share of the output: from all of it down to none, never rising.
+    float share = 1.0f;
+    int weighed = 0;
+    for (int i = switchAt; i < switchAt + fade; ++i)
+    {
+        const auto k = size_t (i);
+        const float dry = input.getSample (0, i - latency), difference = processed[k] - dry;
+        if (std::abs (difference) < 1.0e-2f)
+            continue;
+        const float next = (output[k] - dry) / difference;
+        ASSERT_LE (next, share + 1.0e-3f) << "sample " << i;
+        ASSERT_GE (next, -1.0e-3f) << "sample " << i;
+        if (weighed++ == 0)
+        {
+            EXPECT_GT (next, 0.98f) << "the glide starts at the processed signal, sample " << i;
+        }
+        share = next;
+    }
+    EXPECT_GT (weighed, fade / 2);
+    EXPECT_LT (share, 0.02f) << "the glide ends at the bypassed signal";
+
+    for (int i = switchAt + fade; i < blocks * blockSize; ++i)
         ASSERT_EQ (output[size_t (i)], input.getSample (0, i - latency)) << "sample " << i;
+}
+
+// Switching bypass on again while the hand-over from it still runs (here during the latency,
+// while the restarted processing gives nothing yet) goes on from what the hand-over gave: the
+// output never moves further in one sample than the processed and delayed input signals do.
+TEST (PlovBypass, SwitchingBackOnDuringTheHandOverStaysContinuous)
+{
+    constexpr int blockSize = 64;
+    const Signal signal { Signal::tones, 0.5f, 48000.0 };
+    const auto largestStep = [] (const std::vector<float>& x, size_t from) {
+        float largest = 0.0f;
+        for (size_t i = from + 1; i < x.size(); ++i)
+            largest = std::max (largest, std::abs (x[i] - x[i - 1]));
+        return largest;
+    };
+
+    for (const int processedBlocks : { 1, 2, 4, 6 })
+    {
+        P toggled, steady;
+        for (auto* p : { &toggled, &steady })
+        {
+            p->seedEngine (3);
+            p->prepareToPlay (48000.0, blockSize);
+        }
+        // Bypassed from block 20, processed for a few blocks from 40, bypassed again after them.
+        const auto output = render (toggled, signal, blockSize, 80,
+                                    [&] (int block) { return block >= 20 && (block < 40 || block >= 40 + processedBlocks); });
+        const auto processed = render (steady, signal, blockSize, 80);
+        const auto input = inputOf (signal, 80 * blockSize);
+        const std::vector<float> dry (input.getReadPointer (0), input.getReadPointer (0) + 80 * blockSize);
+
+        const auto from = size_t (10 * blockSize);
+        const auto bound = 2.0f * std::max (largestStep (processed, from), largestStep (dry, from));
+        EXPECT_LE (largestStep (output, from), bound) << processedBlocks << " blocks processed";
+    }
 }
 
 //==============================================================================
