@@ -246,7 +246,7 @@ TEST_P (EveryBundle, DisabledInputBusGivesTheSameSilenceOnEveryRun)
     }
 }
 
-TEST_P (EveryBundle, NonFiniteValuesFromTheHostAreNeverStoredAndNanKeepsTheLastValue)
+TEST_P (EveryBundle, NonFiniteValuesFromTheHostLeaveTheLastFiniteValue)
 {
     const auto sets = awayFromDefaults (infoOf (bundle()));
     ASSERT_FALSE (sets.empty());
@@ -269,21 +269,16 @@ TEST_P (EveryBundle, NonFiniteValuesFromTheHostAreNeverStoredAndNanKeepsTheLastV
         ASSERT_EQ (run.signal, 0) << run.err;
         ASSERT_EQ (run.exitCode, 0) << run.err;
 
-        // Nothing non-finite is stored. A NaN leaves what the processor held before it came; the
-        // framework's range clamps an infinity to the range's end before our parameter sees it.
+        // What the processor held before the value came is stored, neither the value nor a range
+        // end it could be clamped to.
         const auto stored = storedValues (folder.path ("damaged.state"));
         EXPECT_EQ (stored.getAllKeys(), expected.getAllKeys());
         for (const auto& id : expected.getAllKeys())
         {
             EXPECT_TRUE (std::isfinite (stored[id].getFloatValue()) && stored[id].containsOnly ("0123456789.-e"))
                 << id << " = " << stored[id];
-            if (std::string (raw) == "nan")
-            {
-                EXPECT_EQ (stored[id], expected[id]) << id;
-            }
+            EXPECT_EQ (stored[id], expected[id]) << id;
         }
-        if (std::string (raw) != "nan")
-            continue;
 
         const auto reloaded = runHost ({ "state", bundle(), "--load", folder.path ("damaged.state"), "--json" });
         ASSERT_EQ (reloaded.exitCode, 0) << reloaded.err;
