@@ -368,11 +368,14 @@ TEST_P (EveryBundle, AWildSampleRaisesTheOutputNoMoreThanAVeryLoudRealOne)
     {
         auto sets = percentsAtMaximum (info);
         sets.push_back (("mode=" + mode).toStdString());
-        // Each reference twice: a mode with random movement differs from run to run by itself.
-        const juce::AudioBuffer<float> loudSample[] { render ({ "+12 dBFS", loud, 1 }, sets),
-                                                      render ({ "+12 dBFS", loud, 1 }, sets) };
-        const juce::AudioBuffer<float> loudBurst[] { render ({ "+12 dBFS", loud, 64 }, sets),
-                                                     render ({ "+12 dBFS", loud, 64 }, sets) };
+        // Each reference four times: a mode with random movement differs from run to run by itself
+        // (Zanth's "Mushroom" by more than a dB over 0.1 s), which the margin below allows for.
+        std::vector<juce::AudioBuffer<float>> loudSample, loudBurst;
+        for (int run = 0; run < 4; ++run)
+        {
+            loudSample.push_back (render ({ "+12 dBFS", loud, 1 }, sets));
+            loudBurst.push_back (render ({ "+12 dBFS", loud, 64 }, sets));
+        }
         for (const auto& burst : wild)
         {
             SCOPED_TRACE (mode.toStdString() + ", " + burst.name);
@@ -384,9 +387,13 @@ TEST_P (EveryBundle, AWildSampleRaisesTheOutputNoMoreThanAVeryLoudRealOne)
             for (const int start : { 48000, 168000 })
             {
                 const auto level = decibels (rmsOf (out, start, 4800));
-                const auto first = decibels (rmsOf (reference[0], start, 4800));
-                const auto second = decibels (rmsOf (reference[1], start, 4800));
-                EXPECT_LE (level, std::max (first, second) + 0.5 + std::abs (first - second)) << "at sample " << start;
+                auto lowest = 1000.0, highest = -1000.0;
+                for (const auto& r : reference)
+                {
+                    lowest = std::min (lowest, decibels (rmsOf (r, start, 4800)));
+                    highest = std::max (highest, decibels (rmsOf (r, start, 4800)));
+                }
+                EXPECT_LE (level, highest + 0.5 + (highest - lowest)) << "at sample " << start;
             }
         }
     }
