@@ -11,7 +11,7 @@ packages=(
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth fonts-dejavu-core
-    ardour patch
+    ardour patch valgrind
 )
 
 missing=()

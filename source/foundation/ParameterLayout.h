@@ -12,9 +12,10 @@
 
 namespace KorvaMini
 {
-/** A parameter that keeps its last finite value when a host sends a NaN or infinite normalised
-    value: the framework's ranges pass such a value through into the parameter, the tree and the
-    next saved state. Every finite value converts exactly as the framework's own range does. */
+/** A parameter that keeps its value when it is handed a NaN normalised value, which the
+    framework's ranges pass through into the parameter, the tree and the next saved state (they
+    clamp an infinity to a range end before it gets here). Every finite value converts exactly as
+    the framework's own range does. */
 template <typename Base>
 class FiniteValueParameter final : public Base
 {

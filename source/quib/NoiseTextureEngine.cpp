@@ -122,7 +122,7 @@ void NoiseTextureEngine::renderNoise (juce::AudioBuffer<float>& buffer) noexcept
     noiseGain.setGainLinear (levelFactor * shapedAmount);
     noiseGain.process (noise);
 
-    // The detector: the block through the low shelf, +34 dB, both channels together.
+    // The detector: the block, held at +12 dBFS, through the low shelf, +34 dB, both channels together.
     auto* detectorLeft = detectorBuffer.getWritePointer (0);
     auto* detectorRight = detectorBuffer.getWritePointer (1);
     auto* left = buffer.getWritePointer (0);
@@ -130,8 +130,9 @@ void NoiseTextureEngine::renderNoise (juce::AudioBuffer<float>& buffer) noexcept
     {
         Vostrel::StereoBiquad<float> shelf (detectorShelf);
         const auto detectorGain = Vostrel::FloatPair::broadcast (50.118725f);
+        const auto held = [] (float x) { return juce::jlimit (-maximumDetectorInput, maximumDetectorInput, x); };
         for (int i = 0; i < n; ++i)
-            (shelf.process (Vostrel::FloatPair::load (left + i, right + i)) * detectorGain)
+            (shelf.process (Vostrel::FloatPair::of (held (left[i]), held (right[i]))) * detectorGain)
                 .store (detectorLeft + i, detectorRight + i);
         shelf.storeState (detectorShelf);
     }
@@ -141,8 +142,7 @@ void NoiseTextureEngine::renderNoise (juce::AudioBuffer<float>& buffer) noexcept
     const auto* noiseRight = noise.getReadPointer (1);
     for (int i = 0; i < n; ++i)
     {
-        const auto e = envelope.processStereo (juce::jlimit (-maximumDetectorLevel, maximumDetectorLevel, detectorLeft[i]),
-                                               juce::jlimit (-maximumDetectorLevel, maximumDetectorLevel, detectorRight[i]));
+        const auto e = envelope.processStereo (detectorLeft[i], detectorRight[i]);
         left[i] += noiseLeft[i] * modeLevel * e;
         right[i] += noiseRight[i] * modeLevel * e;
     }

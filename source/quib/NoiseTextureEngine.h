@@ -42,11 +42,12 @@ public:
     /** Linear noise level of each mode: -3.5, +3.5, -17.5, +1.5 and +5.5 dB. */
     static constexpr std::array<float, 5> modeLevels { 0.6683439f, 1.4962356f, 0.13335215f, 1.1885022f, 1.8836491f };
 
-    /** The most the envelope follows: the detector level of a +12 dBFS input (its +34 dB gain
-        times 10^(12/20)), about as loud as a real signal gets. A wild sample above it would
-        otherwise leave a residue in the follower's running sum that keeps the noise roaring for
-        seconds; everything at or below it is followed unchanged. */
-    static constexpr float maximumDetectorLevel = 50.118725f * 3.9810717f;
+    /** The largest sample the detector takes in: +12 dBFS, about as loud as a real signal gets.
+        A wild sample beyond it (a glitch upstream) would drive the envelope so high that the noise
+        roared for seconds while it fell; held here, before the detector's shelf, it moves the
+        envelope exactly as a +12 dBFS sample does, and every sample at or below it is followed
+        unchanged. */
+    static constexpr float maximumDetectorInput = 3.9810717f;
 
 private:
     void renderNoise (juce::AudioBuffer<float>& buffer) noexcept;

@@ -246,7 +246,7 @@ TEST_P (EveryBundle, DisabledInputBusGivesTheSameSilenceOnEveryRun)
     }
 }
 
-TEST_P (EveryBundle, NonFiniteValuesFromTheHostAreNeverStoredAndNanKeepsTheLastValue)
+TEST_P (EveryBundle, NonFiniteValuesFromTheHostLeaveTheLastFiniteValue)
 {
     const auto sets = awayFromDefaults (infoOf (bundle()));
     ASSERT_FALSE (sets.empty());
@@ -269,21 +269,16 @@ TEST_P (EveryBundle, NonFiniteValuesFromTheHostAreNeverStoredAndNanKeepsTheLastV
         ASSERT_EQ (run.signal, 0) << run.err;
         ASSERT_EQ (run.exitCode, 0) << run.err;
 
-        // Nothing non-finite is stored. A NaN leaves what the processor held before it came; the
-        // framework's range clamps an infinity to the range's end before our parameter sees it.
+        // What the processor held before the value came is stored, neither the value nor a range
+        // end it could be clamped to.
         const auto stored = storedValues (folder.path ("damaged.state"));
         EXPECT_EQ (stored.getAllKeys(), expected.getAllKeys());
         for (const auto& id : expected.getAllKeys())
         {
             EXPECT_TRUE (std::isfinite (stored[id].getFloatValue()) && stored[id].containsOnly ("0123456789.-e"))
                 << id << " = " << stored[id];
-            if (std::string (raw) == "nan")
-            {
-                EXPECT_EQ (stored[id], expected[id]) << id;
-            }
+            EXPECT_EQ (stored[id], expected[id]) << id;
         }
-        if (std::string (raw) != "nan")
-            continue;
 
         const auto reloaded = runHost ({ "state", bundle(), "--load", folder.path ("damaged.state"), "--json" });
         ASSERT_EQ (reloaded.exitCode, 0) << reloaded.err;
@@ -373,11 +368,14 @@ TEST_P (EveryBundle, AWildSampleRaisesTheOutputNoMoreThanAVeryLoudRealOne)
     {
         auto sets = percentsAtMaximum (info);
         sets.push_back (("mode=" + mode).toStdString());
-        // Each reference twice: a mode with random movement differs from run to run by itself.
-        const juce::AudioBuffer<float> loudSample[] { render ({ "+12 dBFS", loud, 1 }, sets),
-                                                      render ({ "+12 dBFS", loud, 1 }, sets) };
-        const juce::AudioBuffer<float> loudBurst[] { render ({ "+12 dBFS", loud, 64 }, sets),
-                                                     render ({ "+12 dBFS", loud, 64 }, sets) };
+        // Each reference four times: a mode with random movement differs from run to run by itself
+        // (Zanth's "Mushroom" by more than a dB over 0.1 s), which the margin below allows for.
+        std::vector<juce::AudioBuffer<float>> loudSample, loudBurst;
+        for (int run = 0; run < 4; ++run)
+        {
+            loudSample.push_back (render ({ "+12 dBFS", loud, 1 }, sets));
+            loudBurst.push_back (render ({ "+12 dBFS", loud, 64 }, sets));
+        }
         for (const auto& burst : wild)
         {
             SCOPED_TRACE (mode.toStdString() + ", " + burst.name);
@@ -389,9 +387,13 @@ TEST_P (EveryBundle, AWildSampleRaisesTheOutputNoMoreThanAVeryLoudRealOne)
             for (const int start : { 48000, 168000 })
             {
                 const auto level = decibels (rmsOf (out, start, 4800));
-                const auto first = decibels (rmsOf (reference[0], start, 4800));
-                const auto second = decibels (rmsOf (reference[1], start, 4800));
-                EXPECT_LE (level, std::max (first, second) + 0.5 + std::abs (first - second)) << "at sample " << start;
+                auto lowest = 1000.0, highest = -1000.0;
+                for (const auto& r : reference)
+                {
+                    lowest = std::min (lowest, decibels (rmsOf (r, start, 4800)));
+                    highest = std::max (highest, decibels (rmsOf (r, start, 4800)));
+                }
+                EXPECT_LE (level, highest + 0.5 + (highest - lowest)) << "at sample " << start;
             }
         }
     }

@@ -131,6 +131,9 @@ std::string ScratchFolder::path (const std::string& name) const
 
 void writeWav (const std::string& path, const juce::AudioBuffer<float>& samples, double sampleRate, int bits)
 {
+    // The stream appends to a file that exists: a test that writes its input again under the
+    // same name would otherwise feed the plug-in the first one.
+    juce::File (path).deleteFile();
     auto file = std::make_unique<juce::FileOutputStream> (juce::File (path));
     ASSERT_TRUE (file->openedOk());
     std::unique_ptr<juce::OutputStream> stream (std::move (file));
