@@ -46,13 +46,13 @@ private:
             (g * out).store (left + i, right + i);
         };
 
-        __m128 y = pair.processFirst (input (0));
+        __m128 y = pair.template processOnly<0> (input (0));
         for (int i = 1; i < numSamples; ++i)
         {
             y = pair.process (_mm_movelh_ps (input (i), y));
             storeSecond (y, i - 1);
         }
-        storeSecond (pair.processSecond (_mm_movelh_ps (y, y)), numSamples - 1);
+        storeSecond (pair.template processOnly<1> (_mm_movelh_ps (y, y)), numSamples - 1);
 
         pair.storeState (first, &second);
         if constexpr (withThird)

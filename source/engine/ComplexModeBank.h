@@ -48,6 +48,20 @@ public:
     // length of a block, which the compiler can keep in registers).
     void addStep (ModeValues& s, float height, float fraction) const noexcept
     {
+        ModeValues product;
+        stepProduct (fraction, product);
+        addProduct (s, product, height);
+    }
+
+    void addStepNow (ModeValues& s, float height) const noexcept { addProduct (s, stepWeight, height); }
+
+    void advance (ModeValues& s) const noexcept { rotate (s, phasorTable[resolution]); }
+
+    /** The interpolated phasor times the step weight of every mode for a step fraction of a
+        sample ago: the part of addStep that does not depend on the height, for channels whose
+        steps fall at the same instant. */
+    void stepProduct (float fraction, ModeValues& product) const noexcept
+    {
         const float x = fraction * (float) resolution;
         // A fraction just below 1 can round to x = resolution; row resolution - 1 with f = 1
         // then reads the last row exactly instead of one past the table.
@@ -60,30 +74,29 @@ public:
         {
             const float pr = r0.re[k] + f * (r1.re[k] - r0.re[k]);
             const float pi = r0.im[k] + f * (r1.im[k] - r0.im[k]);
-            const float productRe = pr * stepWeight.re[k] - pi * stepWeight.im[k];
-            const float productIm = pr * stepWeight.im[k] + pi * stepWeight.re[k];
-            s.re[k] += height * productRe;
-            s.im[k] += height * productIm;
+            product.re[k] = pr * stepWeight.re[k] - pi * stepWeight.im[k];
+            product.im[k] = pr * stepWeight.im[k] + pi * stepWeight.re[k];
         }
     }
 
-    void addStepNow (ModeValues& s, float height) const noexcept
+    /** state += height x product, the last step of addStep. */
+    static void addProduct (ModeValues& s, const ModeValues& product, float height) noexcept
     {
         for (std::size_t k = 0; k < (std::size_t) numModes; ++k)
         {
-            s.re[k] += height * stepWeight.re[k];
-            s.im[k] += height * stepWeight.im[k];
+            s.re[k] += height * product.re[k];
+            s.im[k] += height * product.im[k];
         }
     }
 
-    void advance (ModeValues& s) const noexcept
+    /** One sample's decay and rotation by r (the last phasor row), as advance. */
+    static void rotate (ModeValues& s, const ModeValues& r) noexcept
     {
-        const auto& rotation = phasorTable[resolution];
         for (std::size_t k = 0; k < (std::size_t) numModes; ++k)
         {
             const float re = s.re[k], im = s.im[k];
-            s.re[k] = re * rotation.re[k] - im * rotation.im[k];
-            s.im[k] = re * rotation.im[k] + im * rotation.re[k];
+            s.re[k] = re * r.re[k] - im * r.im[k];
+            s.im[k] = re * r.im[k] + im * r.re[k];
         }
     }
 
@@ -120,13 +133,12 @@ public:
 
     void addStep (Lanes& s, float height, float fraction) const noexcept
     {
-        addProduct (s, stepProduct (fraction), height);
+        Lanes product;
+        stepProduct (fraction, product);
+        addProduct (s, product, height);
     }
 
-    /** The interpolated phasor times the step weight of every mode for a step fraction of a
-        sample ago: the part of addStep that does not depend on the height, for channels whose
-        steps fall at the same instant. */
-    Lanes stepProduct (float fraction) const noexcept
+    void stepProduct (float fraction, Lanes& product) const noexcept
     {
         const float x = fraction * (float) resolution;
         const auto n = std::min ((std::size_t) x, (std::size_t) resolution - 1);
@@ -138,13 +150,10 @@ public:
             re = _mm_sub_ps (_mm_mul_ps (pr, wr), _mm_mul_ps (pi, wi));
             im = _mm_add_ps (_mm_mul_ps (pr, wi), _mm_mul_ps (pi, wr));
         };
-        Lanes product;
         half (product.re0, product.im0, r0.re0, r1.re0, r0.im0, r1.im0, w.re0, w.im0);
         half (product.re1, product.im1, r0.re1, r1.re1, r0.im1, r1.im1, w.re1, w.im1);
-        return product;
     }
 
-    /** state += height x product, the last step of addStep. */
     static void addProduct (Lanes& s, const Lanes& product, float height) noexcept
     {
         const auto h = _mm_set1_ps (height);
@@ -164,7 +173,6 @@ public:
         rotate (s, load (phasorTable[resolution]));
     }
 
-    /** One sample's decay and rotation by r (the last phasor row in lanes), as advance. */
     static void rotate (Lanes& s, const Lanes& r) noexcept
     {
         const auto re0 = s.re0, re1 = s.re1, im0 = s.im0, im1 = s.im1;
@@ -196,6 +204,17 @@ public:
         _MM_TRANSPOSE4_PS (m4, m5, m6, m7);
         __m128 sum = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (starts, m0), m1), m2), m3);
         return _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (sum, m4), m5), m6), m7);
+    }
+#else
+    /** Without a vector unit a state in "lanes" is the plain arrays. */
+    using Lanes = ModeValues;
+    static Lanes load (const ModeValues& v) noexcept
+    {
+        return v;
+    }
+    static void store (const Lanes& s, ModeValues& v) noexcept
+    {
+        v = s;
     }
 #endif
 

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <type_traits>
 
 namespace
 {
@@ -134,6 +133,36 @@ void ModulatedFilterUnit::updateQuantiser (float bits) noexcept
     quantStep = levels > 0.0f ? 2.0f / levels : 1.0f;
 }
 
+// What one sample's work reads of the smoothed settings.
+struct ModulatedFilterUnit::SampleSettings
+{
+    float blend, jitter, period, increment, scale, step;
+    bool quantise;
+
+    float heldLevel (float s) const noexcept
+    {
+        if (! quantise)
+            return s;
+        const float q = roundHalfUp (std::abs (s) / step) * step;
+        return juce::jlimit (-4.0f, 4.0f, s >= 0.0f ? q : -q) * scale;
+    }
+};
+
+ModulatedFilterUnit::SampleSettings ModulatedFilterUnit::settingsFor (float blendNow, float jitterNow, float bits) noexcept
+{
+    jassert (bits != 0.0f || lastBitDepth != 0.0f);
+    if (bits != lastBitDepth)
+        updateQuantiser (bits);
+
+    if (holdRatio != ratioInUse)
+    {
+        ratioInUse = holdRatio;
+        period = std::max (referenceRate / holdRatio, 1.0f);
+        increment = 1.0f / period;
+    }
+    return { blendNow, jitterNow, period, increment, bits < 2.0f ? 0.5f * bits : 1.0f, quantStep, bits < 16.0f };
+}
+
 void ModulatedFilterUnit::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     if (sampleRate < 44100)
@@ -151,7 +180,7 @@ void ModulatedFilterUnit::process (juce::AudioBuffer<float>& buffer) noexcept
     {
         preFilterBlock (channels, numChannels, n);
         if (stereoInLockstep (numChannels))
-            processStereoInLockstep (channels[0], channels[1], n);
+            processSamples<true, 2, true> (channels, n);
         else
             processSamples<true> (channels, numChannels, n);
     }
@@ -171,100 +200,8 @@ bool ModulatedFilterUnit::stereoInLockstep (int numChannels) const noexcept
 {
     // Equal phases stay equal: both channels take the same increment and the same jitter, so
     // they take their samples at the same instants.
-    return VOSTREL_STEREO_PAIR_SSE2 && numChannels == 2 && phase[0] == phase[1] && ! blend.isSmoothing() && ! jitter.isSmoothing()
+    return numChannels == 2 && phase[0] == phase[1] && ! blend.isSmoothing() && ! jitter.isSmoothing()
            && ! bitDepth.isSmoothing();
-}
-
-void ModulatedFilterUnit::processStereoInLockstep (float* left, float* right, int numSamples) noexcept
-{
-#if VOSTREL_STEREO_PAIR_SSE2
-    // Settings held for the block (the pre-filter steady, so the hold rate and cutoff too), one
-    // phase for both channels, and every step's phasor products worked out once for both.
-    using Bank = ComplexModeBank;
-    if (numSamples == 0)
-        return;
-    const float G = blend.getTargetValue(), J = jitter.getTargetValue(), D = bitDepth.getTargetValue();
-    jassert (D != 0.0f || lastBitDepth != 0.0f);
-    if (D != lastBitDepth)
-        updateQuantiser (D);
-    const float Q = std::max (referenceRate / holdRatio, 1.0f), a = 1.0f / Q;
-    const float S = D < 2.0f ? 0.5f * D : 1.0f;
-    const bool quantise = D < 16.0f;
-    const float step = quantStep;
-    const auto quantised = [&] (float s) {
-        const float q = roundHalfUp (std::abs (s) / step) * step;
-        return juce::jlimit (-4.0f, 4.0f, s >= 0.0f ? q : -q) * S;
-    };
-
-    const Bank& bank = stepBanks[0]; // every bank of the unit is built alike
-    const auto rotation = Bank::load (bank.getPhasorRow (bank.resolution)), weights = Bank::load (bank.getStepWeights());
-    auto stepLeft = Bank::load (stepBanks[0].state), stepRight = Bank::load (stepBanks[1].state);
-    auto inputLeft = Bank::load (inputBanks[0].state), inputRight = Bank::load (inputBanks[1].state);
-    float p = phase[0];
-    float heldLeft = heldValue[0], heldRight = heldValue[1];
-    float previousLeft = previousInput[0], previousRight = previousInput[1];
-    const __m128 blendBy = _mm_set1_ps (G);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        jitterRandom = jitterGenerator.nextFloat();
-        const float g = J > 0.0f ? 1.0f + J * jitterRandom : 1.0f;
-        const float hLeft = left[i], hRight = right[i];
-
-        Bank::rotate (stepLeft, rotation);
-        Bank::rotate (stepRight, rotation);
-        Bank::rotate (inputLeft, rotation);
-        Bank::rotate (inputRight, rotation);
-
-        p += a;
-        if (p >= 1.0f)
-        {
-            const float Z = (p - 1.0f) * Q;
-            float sLeft = hLeft + Z * (previousLeft - hLeft);
-            float sRight = hRight + Z * (previousRight - hRight);
-            if (quantise)
-            {
-                sLeft = quantised (sLeft);
-                sRight = quantised (sRight);
-            }
-            p -= std::min (g, a + Q);
-            const auto product = bank.stepProduct (Z);
-            Bank::addProduct (stepLeft, product, sLeft - heldLeft);
-            Bank::addProduct (stepRight, product, sRight - heldRight);
-            heldLeft = sLeft;
-            heldRight = sRight;
-        }
-
-        Bank::addProduct (inputLeft, weights, hLeft - previousLeft);
-        Bank::addProduct (inputRight, weights, hRight - previousRight);
-        previousLeft = hLeft;
-        previousRight = hRight;
-
-        // Lanes: wet left, wet right, then the input banks' sums (the dry signal less its input).
-        const __m128 sums =
-            Bank::outputsPlus (stepLeft, stepRight, inputLeft, inputRight, _mm_setr_ps (heldLeft, heldRight, 0.0f, 0.0f));
-        __m128 wet = sums;
-        if (G != 1.0f)
-        {
-            const __m128 dry = _mm_add_ps (_mm_movehl_ps (sums, sums), _mm_unpacklo_ps (_mm_set_ss (hLeft), _mm_set_ss (hRight)));
-            wet = _mm_add_ps (dry, _mm_mul_ps (blendBy, _mm_sub_ps (sums, dry)));
-        }
-        _mm_store_ss (left + i, wet);
-        _mm_store_ss (right + i, _mm_shuffle_ps (wet, wet, _MM_SHUFFLE (1, 1, 1, 1)));
-    }
-
-    Bank::store (stepLeft, stepBanks[0].state);
-    Bank::store (stepRight, stepBanks[1].state);
-    Bank::store (inputLeft, inputBanks[0].state);
-    Bank::store (inputRight, inputBanks[1].state);
-    phase[0] = phase[1] = p;
-    heldValue[0] = heldLeft;
-    heldValue[1] = heldRight;
-    previousInput[0] = previousLeft;
-    previousInput[1] = previousRight;
-#else
-    juce::ignoreUnused (left, right, numSamples);
-#endif
 }
 
 void ModulatedFilterUnit::preFilterBlock (float* const* channels, int numChannels, int numSamples) noexcept
@@ -295,128 +232,135 @@ void ModulatedFilterUnit::processSamples (float* const* channels, int numChannel
 {
     // A channel count known to the compiler lets it interleave the two channels' work.
     if (numChannels == 2)
-        processSamples<preFiltered, 2> (channels, numSamples);
+        processSamples<preFiltered, 2, false> (channels, numSamples);
     else if (numChannels == 1)
-        processSamples<preFiltered, 1> (channels, numSamples);
+        processSamples<preFiltered, 1, false> (channels, numSamples);
     else
-        processSamples<preFiltered, 0> (channels, numSamples);
+        processSamples<preFiltered, 0, false> (channels, numSamples);
 }
 
-template <bool preFiltered, int numChannels>
+template <bool preFiltered, int numChannels, bool inLockstep>
 void ModulatedFilterUnit::processSamples (float* const* channels, int numSamples) noexcept
 {
-#if VOSTREL_STEREO_PAIR_SSE2
-    // The bank states in registers for the block (a channel count known to the compiler).
-    using State = std::conditional_t<numChannels == 0, ComplexModeBank::ModeValues, ComplexModeBank::Lanes>;
-    const auto load = [] (const ComplexModeBank::ModeValues& v) {
-        if constexpr (numChannels == 0)
-            return v;
-        else
-            return ComplexModeBank::load (v);
-    };
-    const auto store = [] (const State& from, ComplexModeBank::ModeValues& to) {
-        if constexpr (numChannels == 0)
-            to = from;
-        else
-            ComplexModeBank::store (from, to);
-    };
-#else
-    using State = ComplexModeBank::ModeValues;
-    const auto load = [] (const State& v) { return v; };
-    const auto store = [] (const State& from, State& to) { to = from; };
-#endif
-    State stepState[2] {}, inputState[2] {};
-    float phaseOf[2] {}, held[2] {}, previous[2] {};
-    PreFilterCascade<numPreFilters>::ChannelState sections[2] { cascade.state[0], cascade.state[1] };
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const auto ch = (size_t) c;
-        stepState[c] = load (stepBanks[ch].state);
-        inputState[c] = load (inputBanks[ch].state);
-        phaseOf[c] = phase[ch];
-        held[c] = heldValue[ch];
-        previous[c] = previousInput[ch];
-    }
+    // In lockstep the settings hold for the block (the pre-filter steady, so the hold rate and
+    // cutoff too), and one phase and one step product serve both channels.
+    static_assert (! inLockstep || (preFiltered && numChannels == 2));
+    constexpr size_t lanes = (size_t) numChannels, numPhases = inLockstep ? 1 : lanes;
+    using Bank = ComplexModeBank;
+    using Cascade = PreFilterCascade<numPreFilters>;
+    if (numSamples == 0)
+        return;
 
-    float ratioInUse = -1.0f;
-    float period = 1.0f, increment = 1.0f;
+    // Bank states, phases and filter sections in locals for the block, which the compiler can
+    // keep in registers; every bank of the unit is built alike, so one holds the tables for all.
+    std::array<Bank::Lanes, lanes> stepState, inputState;
+    std::array<float, lanes> held, previous, h;
+    std::array<Cascade::ChannelState, lanes> sections;
+    std::array<float, numPhases> phaseOf;
+    const Bank* bank = stepBanks.data();
+    Bank::Lanes rotation {}, weights {};
+    if constexpr (numChannels > 0)
+    {
+        rotation = Bank::load (bank->getPhasorRow (bank->resolution));
+        weights = Bank::load (bank->getStepWeights());
+    }
+    for (size_t c = 0; c < lanes; ++c)
+    {
+        stepState[c] = Bank::load (stepBanks[c].state);
+        inputState[c] = Bank::load (inputBanks[c].state);
+        held[c] = heldValue[c];
+        previous[c] = previousInput[c];
+        sections[c] = cascade.state[c];
+    }
+    for (size_t j = 0; j < numPhases; ++j)
+        phaseOf[j] = phase[j];
+
+    SampleSettings s {};
+    if constexpr (inLockstep)
+        s = settingsFor (blend.getTargetValue(), jitter.getTargetValue(), bitDepth.getTargetValue());
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float G = blend.getNextValue();
-        const float J = jitter.getNextValue();
-        const float R = holdRate.getNextValue();
-        updateRateAndCutoff (R, preFilterOffset.getNextValue());
-
-        jitterRandom = jitterGenerator.nextFloat();
-
-        const float D = bitDepth.getNextValue();
-        jassert (D != 0.0f || lastBitDepth != 0.0f);
-        if (D != lastBitDepth)
-            updateQuantiser (D);
-
-        if (holdRatio != ratioInUse)
+        if constexpr (! inLockstep)
         {
-            ratioInUse = holdRatio;
-            period = std::max (referenceRate / holdRatio, 1.0f);
-            increment = 1.0f / period;
+            const float G = blend.getNextValue();
+            const float J = jitter.getNextValue();
+            updateRateAndCutoff (holdRate.getNextValue(), preFilterOffset.getNextValue());
+            s = settingsFor (G, J, bitDepth.getNextValue());
         }
-        const float Q = period, a = increment;
-        const float S = D < 2.0f ? 0.5f * D : 1.0f;
-        const bool quantise = D < 16.0f;
-        const float g = J > 0.0f ? 1.0f + J * jitterRandom : 1.0f;
-        const float step = quantStep;
+        jitterRandom = jitterGenerator.nextFloat();
+        const float stretch = s.jitter > 0.0f ? 1.0f + s.jitter * jitterRandom : 1.0f;
 
-        for (int c = 0; c < numChannels; ++c)
+        for (size_t c = 0; c < lanes; ++c)
         {
-            const auto ch = (size_t) c;
-            float h = channels[c][i];
+            h[c] = channels[c][i];
             if constexpr (! preFiltered)
-                h = PreFilterCascade<numPreFilters>::processSample (cascade.coefficients(), sections[c], h);
+                h[c] = Cascade::processSample (cascade.coefficients(), sections[c], h[c]);
+            Bank::rotate (stepState[c], rotation);
+            Bank::rotate (inputState[c], rotation);
+        }
 
-            const auto& stepBank = stepBanks[ch];
-            const auto& inputBank = inputBanks[ch];
-            stepBank.advance (stepState[c]);
-            inputBank.advance (inputState[c]);
-
-            phaseOf[c] += a;
-            if (phaseOf[c] >= 1.0f)
+        for (size_t j = 0; j < numPhases; ++j)
+        {
+            phaseOf[j] += s.increment;
+            if (phaseOf[j] >= 1.0f)
             {
-                const float Z = (phaseOf[c] - 1.0f) * Q;
-                float s = h + Z * (previous[c] - h);
-
-                if (quantise)
+                const float Z = (phaseOf[j] - 1.0f) * s.period;
+                phaseOf[j] -= std::min (stretch, s.increment + s.period);
+                Bank::Lanes product;
+                bank->stepProduct (Z, product);
+                for (size_t c = j; c < (inLockstep ? lanes : j + 1); ++c)
                 {
-                    const float q = roundHalfUp (std::abs (s) / step) * step;
-                    s = juce::jlimit (-4.0f, 4.0f, s >= 0.0f ? q : -q) * S;
+                    const float sample = s.heldLevel (h[c] + Z * (previous[c] - h[c]));
+                    Bank::addProduct (stepState[c], product, sample - held[c]);
+                    held[c] = sample;
                 }
-
-                phaseOf[c] -= std::min (g, a + Q);
-                stepBank.addStep (stepState[c], s - held[c], Z);
-                held[c] = s;
             }
+        }
 
-            inputBank.addStepNow (inputState[c], h - previous[c]);
-            previous[c] = h;
+        for (size_t c = 0; c < lanes; ++c)
+        {
+            Bank::addProduct (inputState[c], weights, h[c] - previous[c]);
+            previous[c] = h[c];
+        }
 
-            float wet = ComplexModeBank::outputPlus (stepState[c], held[c]);
-            if (G != 1.0f)
+#if VOSTREL_STEREO_PAIR_SSE2
+        if constexpr (numChannels == 2)
+        {
+            // Lanes: wet left, wet right, then the input banks' sums (the dry signal less its input).
+            const __m128 sums = Bank::outputsPlus (stepState[0], stepState[1], inputState[0], inputState[1],
+                                                   _mm_setr_ps (held[0], held[1], 0.0f, 0.0f));
+            __m128 wet = sums;
+            if (s.blend != 1.0f)
             {
-                const float dry = ComplexModeBank::outputPlus (inputState[c], 0.0f) + h;
-                wet = dry + G * (wet - dry);
+                const __m128 dry =
+                    _mm_add_ps (_mm_movehl_ps (sums, sums), _mm_unpacklo_ps (_mm_set_ss (h[0]), _mm_set_ss (h[1])));
+                wet = _mm_add_ps (dry, _mm_mul_ps (_mm_set1_ps (s.blend), _mm_sub_ps (sums, dry)));
+            }
+            _mm_store_ss (channels[0] + i, wet);
+            _mm_store_ss (channels[1] + i, _mm_shuffle_ps (wet, wet, _MM_SHUFFLE (1, 1, 1, 1)));
+            continue;
+        }
+#endif
+        for (size_t c = 0; c < lanes; ++c)
+        {
+            float wet = Bank::outputPlus (stepState[c], held[c]);
+            if (s.blend != 1.0f)
+            {
+                const float dry = Bank::outputPlus (inputState[c], 0.0f) + h[c];
+                wet = dry + s.blend * (wet - dry);
             }
             channels[c][i] = wet;
         }
     }
 
-    for (int c = 0; c < numChannels; ++c)
+    for (size_t c = 0; c < lanes; ++c)
     {
-        const auto ch = (size_t) c;
-        store (stepState[c], stepBanks[ch].state);
-        store (inputState[c], inputBanks[ch].state);
-        phase[ch] = phaseOf[c];
-        heldValue[ch] = held[c];
-        previousInput[ch] = previous[c];
-        cascade.state[ch] = sections[c];
+        Bank::store (stepState[c], stepBanks[c].state);
+        Bank::store (inputState[c], inputBanks[c].state);
+        heldValue[c] = held[c];
+        previousInput[c] = previous[c];
+        cascade.state[c] = sections[c];
+        phase[c] = phaseOf[inLockstep ? 0 : c];
     }
 }

@@ -58,14 +58,16 @@ public:
 private:
     friend struct StraightforwardForm; // the tests' oracle reads the state directly
 
-    template <bool preFiltered, int numChannels>
+    struct SampleSettings;
+
+    template <bool preFiltered, int numChannels, bool inLockstep>
     void processSamples (float* const* channels, int numSamples) noexcept;
     template <bool preFiltered>
     void processSamples (float* const* channels, int numChannels, int numSamples) noexcept;
     void preFilterBlock (float* const* channels, int numChannels, int numSamples) noexcept;
     bool preFilterSteady() const noexcept;
     bool stereoInLockstep (int numChannels) const noexcept;
-    void processStereoInLockstep (float* left, float* right, int numSamples) noexcept;
+    SampleSettings settingsFor (float blendNow, float jitterNow, float bits) noexcept;
     void updateRateAndCutoff (float rate, float offsetOctaves) noexcept;
     void updateQuantiser (float bits) noexcept;
 
@@ -83,6 +85,7 @@ private:
     float lastBitDepth = 0.0f;
     float levels = 65536.0f;
     float quantStep = 2.0f / 65536.0f;
+    float ratioInUse = -1.0f, period = 1.0f, increment = 1.0f; // of holdRatio, recomputed when it moves
     juce::SmoothedValue<float> jitter { 0.0f };
     float jitterRandom = 0.0f;
     double sampleRateD = 44100.0;

@@ -29,8 +29,7 @@ P::~P() = default;
 void P::prepareEngine (int sampleRate, int maxBlockSize, int numChannels)
 {
     engine.prepare (sampleRate, maxBlockSize, numChannels);
-    engine.reset (true);
-    engine.setAlgorithm (currentAlgorithm());
+    restartWithCurrentAlgorithm();
 
     const auto values = readValues();
     prepareGain (inputGainStage, values[inputGain], sampleRate, maxBlockSize, numChannels);
@@ -46,8 +45,7 @@ int P::getEngineLatency() const noexcept
 
 void P::resetEngine() noexcept
 {
-    engine.reset (true);
-    engine.setAlgorithm (currentAlgorithm());
+    restartWithCurrentAlgorithm();
     inputGainStage.reset();
     outputGainStage.reset();
     inputLimiter.reset();
@@ -57,7 +55,7 @@ void P::resetEngine() noexcept
 void P::runEngine (juce::AudioBuffer<float>& buffer, const Values& values) noexcept
 {
     // Every block asks for the mode's algorithm; the engine ignores a repeated request.
-    engine.requestAlgorithm (currentAlgorithm());
+    engine.requestAlgorithm (currentEngineMode());
     inputGainStage.setGainDecibels (values[inputGain]);
     engine.setAmount (values[amount] * 0.01f);
     engine.setModulationDepth (0.0f);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ModeEngine.h"
-#include "foundation/ProductProcessor.h"
+#include "foundation/EngineProcessor.h"
 #include "foundation/dsp/SmoothedGain.h"
 #include "plov/LookaheadLimiter.h"
 
@@ -11,18 +11,11 @@
 
     Audio thread: processBlock, processBlockBypassed. Construction, prepareToPlay and the state
     calls run on threads of the host's choosing; the editor and all timers on the message thread. */
-class P : public KorvaMini::ProductProcessor
+class P : public KorvaMini::EngineProcessor<ModeEngine>
 {
 public:
     P();
     ~P() override;
-
-    /** Read-only view for tests. */
-    const ModeEngine& getEngine() const noexcept { return engine; }
-
-    /** Seeds the engine's random sources so that two processors agree, for tests; call before
-        prepareToPlay. */
-    void seedEngine (std::int64_t seed) noexcept { engine.setSeed (seed); }
 
     /** Settings of one limiter (seconds and decibels). */
     struct LimiterSettings
@@ -38,13 +31,10 @@ private:
     void runEngine (juce::AudioBuffer<float>& buffer, const Values& values) noexcept override;
     int getEngineLatency() const noexcept override;
 
-    unsigned int currentAlgorithm() const noexcept { return (unsigned int) engineModeOf (readMode()); }
-
     static constexpr int amount = valueIndex (KorvaMini::ParameterIds::amount);
     static constexpr int inputGain = valueIndex (KorvaMini::ParameterIds::inputGain);
     static constexpr int outputGain = valueIndex (KorvaMini::ParameterIds::outputGain);
 
-    ModeEngine engine;
     SmoothedGain inputGainStage;
     SmoothedGain outputGainStage;
     LookaheadLimiter inputLimiter;

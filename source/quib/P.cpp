@@ -22,13 +22,13 @@ void P::resetEngine() noexcept
 
 void P::setEngineMode() noexcept
 {
-    engineMode = engineModeOf (readMode());
+    engineMode = (int) currentEngineMode();
     engine.setMode ((unsigned int) engineMode);
 }
 
 void P::runEngine (juce::AudioBuffer<float>& buffer, const Values& values) noexcept
 {
-    const auto mode = engineModeOf (readMode());
+    const auto mode = (int) currentEngineMode();
     if (mode != engineMode)
     {
         engine.setMode ((unsigned int) mode);

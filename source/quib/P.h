@@ -1,20 +1,17 @@
 #pragma once
 
-#include "foundation/ProductProcessor.h"
+#include "foundation/EngineProcessor.h"
 #include "quib/NoiseTextureEngine.h"
 
 /** The audio processor of "KORVA Quib": a noise texture that follows the input's envelope.
 
     Audio thread: processBlock, processBlockBypassed. Construction, prepareToPlay and the state
     calls run on threads of the host's choosing; the editor and all timers on the message thread. */
-class P : public KorvaMini::ProductProcessor
+class P : public KorvaMini::EngineProcessor<NoiseTextureEngine>
 {
 public:
     P();
     ~P() override;
-
-    /** Read-only view for tests and the benchmarks. */
-    const NoiseTextureEngine& getEngine() const noexcept { return engine; }
 
 private:
     void prepareEngine (int sampleRate, int maxBlockSize, int numChannels) override;
@@ -26,7 +23,6 @@ private:
     static constexpr int rise = valueIndex (KorvaMini::ParameterIds::rise);
     static constexpr int fall = valueIndex (KorvaMini::ParameterIds::fall);
 
-    NoiseTextureEngine engine;
     int engineMode = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (P)

@@ -4,28 +4,21 @@ P::P() = default;
 
 P::~P() = default;
 
-unsigned int P::currentAlgorithm() const noexcept
-{
-    return (unsigned int) engineModeOf (readMode());
-}
-
 void P::prepareEngine (int sampleRate, int maxBlockSize, int numChannels)
 {
     engine.prepare (sampleRate, maxBlockSize, numChannels);
-    engine.reset (true);
-    engine.setAlgorithm (currentAlgorithm());
+    restartWithCurrentAlgorithm();
 }
 
 void P::resetEngine() noexcept
 {
-    engine.reset (true);
-    engine.setAlgorithm (currentAlgorithm());
+    restartWithCurrentAlgorithm();
 }
 
 void P::runEngine (juce::AudioBuffer<float>& buffer, const Values& values) noexcept
 {
     // Every block, changed or not: the engine ignores a repeated request and fades on a new one.
-    engine.requestAlgorithm (currentAlgorithm());
+    engine.requestAlgorithm (currentEngineMode());
     engine.setAmount (0.0f);
     engine.setModulationDepth (values[amount] * 0.01f);
 

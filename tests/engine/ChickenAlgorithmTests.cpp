@@ -194,16 +194,8 @@ TEST (ChickenAlgorithm, BlockSizesDoNotChangeTheOutput)
                 rig.chicken.setModulationDepth (p == 4400 ? 0.1f : 0.7f);
             },
             [&] (int start, int n) {
-                for (int offset = 0; offset < n; offset += blockSize)
-                {
-                    const int m = std::min (blockSize, n - offset);
-                    buffer.setSize (2, m, false, false, true);
-                    buffer.copyFrom (0, 0, input.left.data() + start + offset, m);
-                    buffer.copyFrom (1, 0, input.right.data() + start + offset, m);
-                    rig.chicken.process (buffer);
-                    std::copy_n (buffer.getReadPointer (0), m, output.left.begin() + start + offset);
-                    std::copy_n (buffer.getReadPointer (1), m, output.right.begin() + start + offset);
-                }
+                processInPieces (input, output, start, n, blockSize, buffer,
+                                 [&] (juce::AudioBuffer<float>& piece) { rig.chicken.process (piece); });
             });
         outputs.push_back (output);
         std::printf ("%s: largest difference from one block %g\n", name, (double) maxDifference (outputs.front(), output));

@@ -208,16 +208,8 @@ TEST (EggAlgorithm, BlockSizesDoNotChangeTheOutput)
         runBlocks (
             sizes, events, [&] (int p) { event (rig.egg, p); },
             [&] (int start, int n) {
-                for (int offset = 0; offset < n; offset += blockSize)
-                {
-                    const int m = std::min (blockSize, n - offset);
-                    buffer.setSize (2, m, false, false, true);
-                    buffer.copyFrom (0, 0, input.left.data() + start + offset, m);
-                    buffer.copyFrom (1, 0, input.right.data() + start + offset, m);
-                    rig.egg.process (buffer);
-                    std::copy_n (buffer.getReadPointer (0), m, output.left.begin() + start + offset);
-                    std::copy_n (buffer.getReadPointer (1), m, output.right.begin() + start + offset);
-                }
+                processInPieces (input, output, start, n, blockSize, buffer,
+                                 [&] (juce::AudioBuffer<float>& piece) { rig.egg.process (piece); });
             });
         outputs.push_back (output);
         std::printf ("%s: largest difference from one block %g\n", name, (double) maxDifference (outputs.front(), output));

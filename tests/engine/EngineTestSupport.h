@@ -85,6 +85,25 @@ inline Stereo processInBlocks (const Stereo& input, int blockSize, const BlockPr
     return processInBlocks (input, std::vector<int> { blockSize }, process);
 }
 
+/** Runs input[start, start + n) through process into the same span of output, in pieces of at
+    most maxPiece samples (a unit's prepared block size), each in buffer resized to the piece. */
+template <typename Process>
+void processInPieces (const Stereo& input, Stereo& output, int start, int n, int maxPiece, juce::AudioBuffer<float>& buffer,
+                      Process&& process)
+{
+    for (int offset = 0; offset < n; offset += maxPiece)
+    {
+        const int m = std::min (maxPiece, n - offset);
+        const auto at = (std::size_t) (start + offset);
+        buffer.setSize (2, m, false, false, true);
+        buffer.copyFrom (0, 0, input.left.data() + at, m);
+        buffer.copyFrom (1, 0, input.right.data() + at, m);
+        process (buffer);
+        std::copy_n (buffer.getReadPointer (0), m, output.left.begin() + (long) at);
+        std::copy_n (buffer.getReadPointer (1), m, output.right.begin() + (long) at);
+    }
+}
+
 /** Amplitude of the component at hz in x[from, from + count), projected on sine and cosine. */
 inline double amplitudeAt (const std::vector<float>& x, std::size_t from, std::size_t count, double hz, double sampleRate)
 {

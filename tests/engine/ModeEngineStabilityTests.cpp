@@ -165,16 +165,8 @@ void expectLayoutFree (const Stereo& input, unsigned algorithm, float depth)
         runBlocks (
             sizes, { 2100 }, [&] (int) { amount = 0.9f; },
             [&] (int start, int n) {
-                for (int offset = 0; offset < n; offset += blockSize)
-                {
-                    const int m = std::min (blockSize, n - offset);
-                    buffer.setSize (2, m, false, false, true);
-                    buffer.copyFrom (0, 0, input.left.data() + start + offset, m);
-                    buffer.copyFrom (1, 0, input.right.data() + start + offset, m);
-                    drive (engine, algorithm, amount, depth, buffer);
-                    std::copy_n (buffer.getReadPointer (0), m, output.left.begin() + start + offset);
-                    std::copy_n (buffer.getReadPointer (1), m, output.right.begin() + start + offset);
-                }
+                processInPieces (input, output, start, n, blockSize, buffer,
+                                 [&] (juce::AudioBuffer<float>& piece) { drive (engine, algorithm, amount, depth, piece); });
             });
         outputs.push_back (output);
         std::printf ("algorithm %u, %s: largest difference from one block %g\n", algorithm, name,

@@ -398,7 +398,7 @@ TEST (PlovBlocks, LongBlocksRunInPreparedPiecesAndNothingAllocates)
     P whole, pieces;
     for (auto* p : { &whole, &pieces })
     {
-        p->seedEngine (5);
+        p->setEngineSeed (5);
         setParameter (*p, "mode", 2.0f);
         setParameter (*p, "amount", 70.0f);
         setParameter (*p, "inputGain", 12.0f);

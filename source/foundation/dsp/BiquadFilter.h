@@ -91,7 +91,39 @@ protected:
         T cosine, alpha; // cos(w0) and sin(w0) / (2 q)
     };
 
-    void storeGain (T newGainDb) noexcept { gain = newGainDb; }
+    struct GainTerms
+    {
+        T cosine, alpha, amplitude;
+    };
+
+    /** Stores gain, frequency and q, then returns the cookbook terms with A (designTerms and
+        amplitude) for the filters whose shape has a gain. */
+    template <bool useFastApproximation>
+    [[nodiscard]] GainTerms gainDesignTerms (T newFrequency, T newQ, T newGainDb) noexcept
+    {
+        return gainDesignTerms (newFrequency, newQ, newGainDb, angleOf<useFastApproximation> (newFrequency));
+    }
+
+    [[nodiscard]] GainTerms gainDesignTerms (T newFrequency, T newQ, T newGainDb, Angle angle) noexcept
+    {
+        gain = newGainDb;
+        const auto [cs, alpha] = designTerms (newFrequency, newQ, angle);
+        return { cs, alpha, amplitude() };
+    }
+
+    /** The cookbook shelf, high for side 1 and low for side -1: the low shelf's coefficients are
+        the high shelf's with the cosine and the odd-order terms negated, which IEEE arithmetic
+        does exactly, so both come out as their own formulas would give them. */
+    void setShelfCoefficients (GainTerms t, T side) noexcept
+    {
+        const T A = t.amplitude, cs = side * t.cosine;
+        const T beta = T (2) * std::sqrt (A) * t.alpha;
+
+        setNormalisedCoefficients (A * ((A + T (1)) + (A - T (1)) * cs + beta),
+                                   T (-2) * side * A * ((A - T (1)) + (A + T (1)) * cs),
+                                   A * ((A + T (1)) + (A - T (1)) * cs - beta), (A + T (1)) - (A - T (1)) * cs + beta,
+                                   T (2) * side * ((A - T (1)) - (A + T (1)) * cs), (A + T (1)) - (A - T (1)) * cs - beta);
+    }
 
     /** Stores frequency and q, then returns the cookbook terms of w0 = 2 pi f / fs, with the
         framework's Pade sine and cosine when asked. Close to Nyquist the approximated cosine
@@ -176,9 +208,7 @@ class PeakFilter final : public BiquadFilter<T>
 public:
     void setParameters (T newFrequency, T newQ, T newGainDb) override
     {
-        this->storeGain (newGainDb);
-        const auto [cs, alpha] = this->template designTerms<std::is_same_v<T, float>> (newFrequency, newQ);
-        const T A = this->amplitude();
+        const auto [cs, alpha, A] = this->template gainDesignTerms<std::is_same_v<T, float>> (newFrequency, newQ, newGainDb);
 
         this->setNormalisedCoefficients (T (1) + alpha * A, T (-2) * cs, T (1) - alpha * A, T (1) + alpha / A, T (-2) * cs,
                                          T (1) - alpha / A);
@@ -193,15 +223,7 @@ class LowShelfFilter final : public BiquadFilter<T>
 public:
     void setParameters (T newFrequency, T newQ, T newGainDb) override
     {
-        this->storeGain (newGainDb);
-        const auto [cs, alpha] = this->template designTerms<false> (newFrequency, newQ);
-        const T A = this->amplitude();
-        const T beta = T (2) * std::sqrt (A) * alpha;
-
-        this->setNormalisedCoefficients (A * ((A + T (1)) - (A - T (1)) * cs + beta),
-                                         T (2) * A * ((A - T (1)) - (A + T (1)) * cs),
-                                         A * ((A + T (1)) - (A - T (1)) * cs - beta), (A + T (1)) + (A - T (1)) * cs + beta,
-                                         T (-2) * ((A - T (1)) + (A + T (1)) * cs), (A + T (1)) + (A - T (1)) * cs - beta);
+        this->setShelfCoefficients (this->template gainDesignTerms<false> (newFrequency, newQ, newGainDb), T (-1));
     }
 };
 
@@ -225,15 +247,7 @@ public:
     /** setParameters with the angle of newFrequency from angleFor: the same coefficients. */
     void setParameters (T newFrequency, T newQ, T newGainDb, typename BiquadFilter<T>::Angle angle) noexcept
     {
-        this->storeGain (newGainDb);
-        const auto [cs, alpha] = this->designTerms (newFrequency, newQ, angle);
-        const T A = this->amplitude();
-        const T beta = T (2) * std::sqrt (A) * alpha;
-
-        this->setNormalisedCoefficients (A * ((A + T (1)) + (A - T (1)) * cs + beta),
-                                         T (-2) * A * ((A - T (1)) + (A + T (1)) * cs),
-                                         A * ((A + T (1)) + (A - T (1)) * cs - beta), (A + T (1)) - (A - T (1)) * cs + beta,
-                                         T (2) * ((A - T (1)) - (A + T (1)) * cs), (A + T (1)) - (A - T (1)) * cs - beta);
+        this->setShelfCoefficients (this->gainDesignTerms (newFrequency, newQ, newGainDb, angle), T (1));
     }
 };
 

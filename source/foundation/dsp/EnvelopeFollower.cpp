@@ -42,58 +42,72 @@ void EnvelopeFollower::RmsWindow::clear() noexcept
     sum = 0.0f;
 }
 
+// One sample through the window, its state in a cursor that a block keeps in locals.
+inline float EnvelopeFollower::RmsWindow::step (float x, Cursor& at) noexcept
+{
+    if (std::abs (x) >= quietMagnitude)
+    {
+        at.silent = 0;
+    }
+    else
+    {
+        // A NaN counts as quiet. The count is held at the length, where the window stays empty.
+        if (at.silent < length)
+            ++at.silent;
+
+        if (at.silent == length)
+        {
+            squares.clear(); // skipped by the buffer when already clear
+            at.ring = nullptr;
+            at.sum = 0.0f;
+            at.index = 0;
+            return 0.0f;
+        }
+    }
+
+    // Taken at the first write after a clear: writing through it marks the buffer as not clear.
+    if (at.ring == nullptr)
+        at.ring = squares.getWritePointer (0);
+
+    // A NaN would wipe the running sum while the ring still holds its squares, and the sum would
+    // then read low (or stay at 0) for as long as the signal lasts; it is stored as silence.
+    // The magnitude is held far above full scale before squaring: the square of a finite but
+    // huge sample would overflow, and the envelope would stay NaN from then on.
+    const float limited = std::min (std::abs (x), maximumMagnitude);
+    const float square = std::isnan (x) ? 0.0f : limited * limited;
+    at.sum -= at.ring[at.index];
+    at.ring[at.index] = square;
+    at.sum += square;
+
+    // Adding and subtracting squares of different sizes leaves rounding error in the running sum,
+    // and it accumulates: after minutes of loud material a quiet passage read many dB too high.
+    // Once per turn of the ring the sum is taken afresh from the squares it holds.
+    if (++at.index == length)
+    {
+        at.index = 0;
+        at.sum = 0.0f;
+        for (int j = 0; j < length; ++j)
+            at.sum += at.ring[j];
+    }
+
+    if (! (at.sum >= 0.0f))
+        at.sum = 0.0f;
+
+    return std::sqrt (at.sum / float (length));
+}
+
 float EnvelopeFollower::RmsWindow::process (float x) noexcept
 {
     jassert (length > 0);
     if (length <= 0)
         return 0.0f;
 
-    if (std::abs (x) >= quietMagnitude)
-    {
-        silentCount = 0;
-    }
-    else
-    {
-        // A NaN counts as quiet. The count is held at the length, where the window stays empty.
-        if (silentCount < length)
-            ++silentCount;
-
-        if (silentCount == length)
-        {
-            squares.clear(); // skipped by the buffer when already clear
-            sum = 0.0f;
-            writeIndex = 0;
-            return 0.0f;
-        }
-    }
-
-    // A NaN would wipe the running sum while the ring still holds its squares, and the sum would
-    // then read low (or stay at 0) for as long as the signal lasts; it is stored as silence.
-    // The magnitude is held far above full scale before squaring: the square of a finite but
-    // huge sample would overflow, and the envelope would stay NaN from then on.
-    auto* ring = squares.getWritePointer (0);
-    const float limited = std::min (std::abs (x), maximumMagnitude);
-    const float square = std::isnan (x) ? 0.0f : limited * limited;
-    sum -= ring[writeIndex];
-    ring[writeIndex] = square;
-    sum += square;
-    if (++writeIndex == length)
-        writeIndex = 0;
-
-    // Adding and subtracting squares of different sizes leaves rounding error in the running sum,
-    // and it accumulates: after minutes of loud material a quiet passage read many dB too high.
-    // Once per turn of the ring the sum is taken afresh from the squares it holds.
-    if (writeIndex == 0)
-    {
-        sum = 0.0f;
-        for (int i = 0; i < length; ++i)
-            sum += ring[i];
-    }
-
-    if (! (sum >= 0.0f))
-        sum = 0.0f;
-
-    return std::sqrt (sum / float (length));
+    Cursor at { silentCount, writeIndex, sum, nullptr };
+    const float rms = step (x, at);
+    silentCount = at.silent;
+    writeIndex = at.index;
+    sum = at.sum;
+    return rms;
 }
 
 void EnvelopeFollower::RmsWindow::processBlock (float gain, const float* input, float* out, int numSamples) noexcept
@@ -106,61 +120,13 @@ void EnvelopeFollower::RmsWindow::processBlock (float gain, const float* input, 
     }
 
     // In locals: the output writes could alias the members.
-    const int size = length;
-    const float sizeAsFloat = float (size);
-    int silent = silentCount, index = writeIndex;
-    float runningSum = sum;
-    // Taken at the first write after a clear: writing through it marks the buffer as not clear.
-    float* ring = nullptr;
-
+    Cursor at { silentCount, writeIndex, sum, nullptr };
     for (int i = 0; i < numSamples; ++i)
-    {
-        const float x = gain * input[i];
-        if (std::abs (x) >= quietMagnitude)
-        {
-            silent = 0;
-        }
-        else
-        {
-            if (silent < size)
-                ++silent;
+        out[i] = step (gain * input[i], at);
 
-            if (silent == size)
-            {
-                squares.clear();
-                ring = nullptr;
-                runningSum = 0.0f;
-                index = 0;
-                out[i] = 0.0f;
-                continue;
-            }
-        }
-
-        if (ring == nullptr)
-            ring = squares.getWritePointer (0);
-
-        const float limited = std::min (std::abs (x), maximumMagnitude);
-        const float square = std::isnan (x) ? 0.0f : limited * limited;
-        runningSum -= ring[index];
-        ring[index] = square;
-        runningSum += square;
-        if (++index == size)
-        {
-            index = 0;
-            runningSum = 0.0f;
-            for (int j = 0; j < size; ++j)
-                runningSum += ring[j];
-        }
-
-        if (! (runningSum >= 0.0f))
-            runningSum = 0.0f;
-
-        out[i] = std::sqrt (runningSum / sizeAsFloat);
-    }
-
-    silentCount = silent;
-    writeIndex = index;
-    sum = runningSum;
+    silentCount = at.silent;
+    writeIndex = at.index;
+    sum = at.sum;
 }
 
 //==============================================================================

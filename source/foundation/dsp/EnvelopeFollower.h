@@ -31,6 +31,14 @@ public:
         void processBlock (float gain, const float* input, float* out, int numSamples) noexcept;
 
     private:
+        struct Cursor
+        {
+            int silent, index;
+            float sum;
+            float* ring; // null until the first write after a clear
+        };
+        float step (float x, Cursor& at) noexcept;
+
         int length = 0;
         int silentCount = 0;
         float sum = 0.0f;

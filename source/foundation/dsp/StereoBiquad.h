@@ -77,25 +77,23 @@ public:
         return y;
     }
 
-    /** process for the first section alone (the wavefront's first sample): the second keeps its
-        state, and the upper lanes of the result mean nothing. */
-    __m128 processFirst (__m128 x) noexcept
+    /** process for one section alone (the first on the wavefront's first sample, the second on
+        its last): the other keeps its state, and the result's lanes of the other mean nothing. */
+    template <int section>
+    __m128 processOnly (__m128 x) noexcept
     {
+        static_assert (section == 0 || section == 1);
         const __m128 keep1 = s1, keep2 = s2;
         const __m128 y = process (x);
-        s1 = _mm_shuffle_ps (s1, keep1, _MM_SHUFFLE (3, 2, 1, 0));
-        s2 = _mm_shuffle_ps (s2, keep2, _MM_SHUFFLE (3, 2, 1, 0));
-        return y;
-    }
-
-    /** process for the second section alone (the wavefront's last sample): the first keeps its
-        state, and the lower lanes of the result mean nothing. */
-    __m128 processSecond (__m128 x) noexcept
-    {
-        const __m128 keep1 = s1, keep2 = s2;
-        const __m128 y = process (x);
-        s1 = _mm_shuffle_ps (keep1, s1, _MM_SHUFFLE (3, 2, 1, 0));
-        s2 = _mm_shuffle_ps (keep2, s2, _MM_SHUFFLE (3, 2, 1, 0));
+        const auto merge = [] (__m128 now, __m128 kept) {
+            // Lanes 0-1 belong to the first section, 2-3 to the second.
+            if constexpr (section == 0)
+                return _mm_shuffle_ps (now, kept, _MM_SHUFFLE (3, 2, 1, 0));
+            else
+                return _mm_shuffle_ps (kept, now, _MM_SHUFFLE (3, 2, 1, 0));
+        };
+        s1 = merge (s1, keep1);
+        s2 = merge (s2, keep2);
         return y;
     }
 
