@@ -96,10 +96,6 @@ void UI::restoreEditorSize()
 
 void UI::paint (juce::Graphics& g)
 {
-    // An opaque video frame covers its area whole wherever a window pixel is a device pixel, so
-    // the background there would only be painted over on every frame.
-    if (videoFrameReady && videoFrame.isValid() && artworkPixelScale() == 1.0f)
-        g.excludeClipRegion (videoArea());
     g.fillAll (backgroundColour());
 }
 

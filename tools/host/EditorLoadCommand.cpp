@@ -169,6 +169,10 @@ int Commands::editorLoad (const juce::StringArray& arguments)
     {
         const auto from = editor.getBounds();
         settleMessages (settleMs);
+        // The same span without a resize: a video frame's decode and paint stall the thread too.
+        stalls.reset();
+        settleMessages (500);
+        const auto quietStall = stalls.longestMs(), quietStallCpu = stalls.longestCpuMs();
         stalls.reset();
         const auto call = timedSetSize (editor, width);
         // The paint that the resize asks for comes from the message loop.
@@ -176,7 +180,7 @@ int Commands::editorLoad (const juce::StringArray& arguments)
         std::cout << "resize " << from.getWidth() << " x " << from.getHeight() << " -> " << editor.getWidth() << " x "
                   << editor.getHeight() << ": setSize " << call.wallMs << " ms, longest message-thread stall "
                   << stalls.longestMs() << " ms; thread cpu: setSize " << call.cpuMs << " ms, stall " << stalls.longestCpuMs()
-                  << " ms" << std::endl;
+                  << " ms; with no resize: stall " << quietStall << " ms, thread cpu " << quietStallCpu << " ms" << std::endl;
 
         settleMessages (settleMs);
         std::vector<double> shares;
