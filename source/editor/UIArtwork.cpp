@@ -218,13 +218,8 @@ void UI::paintArtwork (juce::Graphics& g)
         if (videoFramePixels (pixelScale) == juce::Point<int> (videoFrame.getWidth(), videoFrame.getHeight()))
             g.drawImageTransformed (videoFrame, juce::AffineTransform::scale (1.0f / pixelScale), false);
         else
-        {
-            // Only until the next frame comes at the new size: a resize stays quick.
-            const juce::Graphics::ScopedSaveState saved (g);
-            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
             g.drawImageWithin (videoFrame, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
                                juce::RectanglePlacement::fillDestination);
-        }
     }
 
     auto drawPlaced = [] (juce::Graphics& context, const KorvaMini::ScaledImage& image, juce::Point<int>) {
