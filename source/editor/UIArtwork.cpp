@@ -218,8 +218,16 @@ void UI::paintArtwork (juce::Graphics& g)
         if (videoFramePixels (pixelScale) == juce::Point<int> (videoFrame.getWidth(), videoFrame.getHeight()))
             g.drawImageTransformed (videoFrame, juce::AffineTransform::scale (1.0f / pixelScale), false);
         else
+        {
+            // While the size changes, and the artwork caches still wait for it to settle, the
+            // frame of an earlier size is stretched fast too; afterwards, until a frame comes at
+            // the new size, it is drawn as before.
+            const juce::Graphics::ScopedSaveState saved (g);
+            if (scaledOverlay.pixelScale != 0.0f && scaledOverlay.windowSize != juce::Point<int> (getWidth(), getHeight()))
+                g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
             g.drawImageWithin (videoFrame, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
                                juce::RectanglePlacement::fillDestination);
+        }
     }
 
     auto drawPlaced = [] (juce::Graphics& context, const KorvaMini::ScaledImage& image, juce::Point<int>) {
