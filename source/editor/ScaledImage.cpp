@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace KorvaMini
@@ -49,6 +50,48 @@ bool isClearRow (const juce::uint8* line, int width, int pixelStride)
         if (line[juce::PixelARGB::indexA] != 0)
             return false;
     return true;
+}
+
+/** The smallest rectangle holding every pixel that is not fully transparent; empty when none. */
+juce::Rectangle<int> visibleBounds (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    int top = 0, bottom = pixels.height;
+    while (top < bottom && isClearRow (pixels.getLinePointer (top), pixels.width, pixels.pixelStride))
+        ++top;
+    while (bottom > top && isClearRow (pixels.getLinePointer (bottom - 1), pixels.width, pixels.pixelStride))
+        --bottom;
+
+    int left = pixels.width, right = 0;
+    for (int y = top; y < bottom; ++y)
+    {
+        const auto* line = pixels.getLinePointer (y);
+        for (int x = 0; x < left; ++x)
+            if (line[(size_t) x * (size_t) pixels.pixelStride + juce::PixelARGB::indexA] != 0)
+            {
+                left = x;
+                break;
+            }
+        for (int x = pixels.width; --x >= right;)
+            if (line[(size_t) x * (size_t) pixels.pixelStride + juce::PixelARGB::indexA] != 0)
+            {
+                right = x + 1;
+                break;
+            }
+    }
+    return right > left ? juce::Rectangle<int> (left, top, right - left, bottom - top) : juce::Rectangle<int>();
+}
+
+/** The part of image inside area, as an image of its own. */
+juce::Image copyOfArea (juce::Image image, juce::Rectangle<int> area)
+{
+    juce::Image result (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+    const juce::Image::BitmapData in (image, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                      juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+        std::memcpy (out.getLinePointer (y), in.getLinePointer (y), (size_t) area.getWidth() * (size_t) in.pixelStride);
+    return result;
 }
 } // namespace
 
@@ -140,9 +183,17 @@ ScaledImage ScaledImage::forRectangle (const juce::Image& source, juce::Rectangl
 
     result.pixelScale = scale;
     result.origin = { left, top };
-    result.image = resampleByArea (source, right - left, bottom - top, device.getWidth() / (float) source.getWidth(),
-                                   device.getHeight() / (float) source.getHeight(), device.getX() - (float) left,
-                                   device.getY() - (float) top);
+    const auto whole = resampleByArea (source, right - left, bottom - top, device.getWidth() / (float) source.getWidth(),
+                                       device.getHeight() / (float) source.getHeight(), device.getX() - (float) left,
+                                       device.getY() - (float) top);
+
+    // Fully transparent margins change nothing where they are drawn, yet every paint would
+    // blend them: the overlay's clear window over the video is half of it.
+    const auto visible = whole.isValid() ? visibleBounds (whole) : juce::Rectangle<int>();
+    if (visible.isEmpty())
+        return result;
+    result.origin += visible.getPosition();
+    result.image = visible == whole.getBounds() ? whole : copyOfArea (whole, visible);
     return result;
 }
 

@@ -18,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 /** The editor window of every product: the looping product video, the baked overlay, the mode
@@ -128,7 +129,8 @@ private:
     static constexpr int numModes = (int) ProductData::modes.size();
     static constexpr int numMiniKnobs = (int) ProductData::miniKnobs.size();
 
-    /** An artwork image resampled for the window size and pixel scale it was made at. */
+    /** An artwork image resampled for the window size and pixel scale it was made at; a pixel
+        scale of 0 marks one never made. */
     struct CachedArtwork
     {
         KorvaMini::ScaledImage image;
@@ -136,11 +138,52 @@ private:
         float pixelScale = 0.0f;
     };
 
+    /** Caches remade off the message thread: once the window size has stood still for a moment,
+        a thread of its own resamples the artwork for it and hands the images back to the message
+        thread. Until then paint draws the older caches scaled, so that a resize or a live drag
+        holds up the message thread only for that fast draw. */
+    class ArtworkRebuild : private juce::Timer
+    {
+    public:
+        explicit ArtworkRebuild (UI& owner);
+        ~ArtworkRebuild() override;
+
+        /** Asks for caches at the editor's present size and pixel scale. */
+        void request (juce::Point<int> windowSize, float pixelScale);
+        /** The caches for that size arrived (or were dropped); a later request may start again. */
+        void finished() noexcept { running = false; }
+
+    private:
+        void timerCallback() override;
+
+        UI& owner;
+        juce::Point<int> wantedSize, startedSize;
+        float wantedScale = 0.0f, startedScale = 0.0f;
+        bool running = false;
+        // Joined, never abandoned: it reads the editor's images.
+        std::thread worker;
+    };
+
+    struct RebuiltArtwork
+    {
+        juce::Point<int> windowSize;
+        float pixelScale;
+        KorvaMini::ScaledImage overlay, rightKnob, knob;
+        int mode;
+    };
+
     void restoreEditorSize();
     float artworkPixelScale() const;
-    /** The cached image brought up to the present window size and pixel scale. */
-    template <typename MakeImage>
-    const KorvaMini::ScaledImage& upToDate (CachedArtwork& cached, float pixelScale, MakeImage&& make);
+    // The artwork resampled for a window size; they read only images that stay as loaded, so
+    // the rebuild thread may call them too.
+    KorvaMini::ScaledImage makeOverlay (juce::Point<int> windowSize, float pixelScale) const;
+    KorvaMini::ScaledImage makeRightKnob (juce::Point<int> windowSize, float pixelScale) const;
+    KorvaMini::ScaledImage makeKnobPosition (int mode, juce::Point<int> windowSize, float pixelScale) const;
+    /** Draws a cache made for the present size as it is, and one made for another size scaled
+        to this one with fast resampling, asking for new caches; makes the first one at once. */
+    template <typename MakeImage, typename DrawImage>
+    void drawCached (juce::Graphics&, CachedArtwork& cached, float pixelScale, MakeImage&& make, DrawImage&& draw);
+    void installRebuilt (const RebuiltArtwork& rebuilt);
     juce::Rectangle<int> videoArea() const;
     juce::Point<int> videoFramePixels (float pixelScale) const;
     void setUpVideo();
@@ -179,6 +222,8 @@ private:
     std::unique_ptr<Attachment> modeAttachment;
     std::unique_ptr<Attachment> amountAttachment;
     std::array<std::unique_ptr<Attachment>, numMiniKnobs> miniKnobAttachments;
+    // Last, so that its thread has stopped before anything it reads goes.
+    ArtworkRebuild artworkRebuild { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UI)
 };

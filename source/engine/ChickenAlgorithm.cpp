@@ -87,6 +87,11 @@ void ChickenAlgorithm::reset() noexcept
     depthGainFor = -1.0f;
 }
 
+void ChickenAlgorithm::repeatReset (std::uint64_t times) noexcept
+{
+    delay.repeatReset (times);
+}
+
 void ChickenAlgorithm::setAmount (float amount) noexcept
 {
     amountSmoother.setTargetValue (amount);

@@ -192,6 +192,11 @@ void EggAlgorithm::reset() noexcept
     trimGain.reset();
 }
 
+void EggAlgorithm::repeatReset (std::uint64_t times) noexcept
+{
+    delay.repeatReset (times);
+}
+
 void EggAlgorithm::setAmount (float amount) noexcept
 {
     amountSmoother.setTargetValue (amount);

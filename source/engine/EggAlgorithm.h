@@ -63,6 +63,8 @@ public:
 
     void prepare (int sampleRate, int blockSize, int numChannels);
     void reset() noexcept;
+    /** Lfo::repeatReset for every oscillator that reset renews. */
+    void repeatReset (std::uint64_t times) noexcept;
     void setAmount (float amount) noexcept;
     void setModulationDepth (float depth) noexcept;
     void process (juce::AudioBuffer<float>& buffer) noexcept;

@@ -50,6 +50,12 @@ void FilteredModulatedDelay::reset() noexcept
     delayRight.reset();
 }
 
+void FilteredModulatedDelay::repeatReset (std::uint64_t times) noexcept
+{
+    lfoLeft.repeatReset (times);
+    lfoRight.repeatReset (times);
+}
+
 void FilteredModulatedDelay::setMix (float value, bool immediately) noexcept
 {
     if (immediately)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/Lfo.h"
 #include "engine/RingDelay.h"
 #include "foundation/dsp/BiquadFilter.h"
@@ -27,6 +29,8 @@ public:
 
     /** Clears the signal state; a running mix ramp stops where it stands. */
     void reset() noexcept;
+    /** Lfo::repeatReset for every oscillator that reset renews. */
+    void repeatReset (std::uint64_t times) noexcept;
 
     /** Wet proportion, normally 0..1 (not limited). */
     void setMix (float value, bool immediately) noexcept;

@@ -147,6 +147,11 @@ void FishAlgorithm::reset() noexcept
     lastGainDepth = -1.0f;
 }
 
+void FishAlgorithm::repeatReset (std::uint64_t times) noexcept
+{
+    delay.repeatReset (times);
+}
+
 void FishAlgorithm::setAmount (float amount) noexcept
 {
     amountSmoother.setTargetValue (amount);

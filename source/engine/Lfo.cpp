@@ -85,6 +85,17 @@ void Lfo::reset() noexcept
         value->setCurrentAndTargetValue (value->getTargetValue());
 }
 
+void Lfo::repeatReset (std::uint64_t times) noexcept
+{
+    if (times == 0)
+        return;
+
+    // Two draws per reset; the last reset's pair is the one that stays.
+    LfoSteps::skipDraws (random, 2 * (times - 1));
+    heldRandom = bipolarDraw (random);
+    smoothTo = levelDraw (random);
+}
+
 float Lfo::cycleLookup (float cycles) const noexcept
 {
     // The fraction of a small negative argument rounds up to exactly 1: index 8192 is the

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 /** Per-sample modulation oscillator of the effect engine: nine numbered shapes, a slow random
@@ -39,6 +40,10 @@ public:
 
     /** Fresh random levels, phase 0, wander and smoothing state cleared, ramps at their targets. */
     void reset() noexcept;
+
+    /** What `times` further resets do to an oscillator that has not run since its last reset:
+        only its random draws move on. */
+    void repeatReset (std::uint64_t times) noexcept;
 
     /** The next output sample for shape 1..9 (any other number gives a shape value of 0).
         phaseArgument in 0..1 (inclusive) is an external phase and leaves the own phase alone;

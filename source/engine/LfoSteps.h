@@ -3,11 +3,35 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <cstdint>
 
 /** The scalar steps of the oscillator that both Lfo and LfoLanes take, so that a lane and its
     oscillator run the same code wherever a lane leaves the vector path. */
 namespace LfoSteps
 {
+/** Moves the framework's generator on by n draws in about log2 n steps: its 48-bit linear
+    congruential step, composed with itself by squaring. */
+inline void skipDraws (juce::Random& random, std::uint64_t n) noexcept
+{
+    if (n == 0)
+        return;
+
+    constexpr std::uint64_t mask = (std::uint64_t { 1 } << 48) - 1;
+    std::uint64_t multiplier = 0x5deece66d, increment = 11;
+    std::uint64_t a = 1, c = 0;
+    for (; n != 0; n >>= 1)
+    {
+        if ((n & 1) != 0)
+        {
+            a = (a * multiplier) & mask;
+            c = (c * multiplier + increment) & mask;
+        }
+        increment = ((multiplier + 1) * increment) & mask;
+        multiplier = (multiplier * multiplier) & mask;
+    }
+    random.setSeed ((juce::int64) ((a * (std::uint64_t) random.getSeed() + c) & mask));
+}
+
 // Exact for |x| < 2^31, without a library call.
 inline float floorOf (float x) noexcept
 {

@@ -12,6 +12,7 @@ float ModeEngine::eggAmountCurve (float amount) noexcept
 
 void ModeEngine::prepare (int newSampleRate, int blockSize, int numChannels)
 {
+    catchUpOnResets();
     pizza.prepare (newSampleRate, blockSize, numChannels);
     fish.prepare (newSampleRate, blockSize, numChannels);
     chicken.prepare (newSampleRate, blockSize, numChannels);
@@ -31,6 +32,12 @@ void ModeEngine::reset (bool full) noexcept
     if (! full)
         return;
 
+    if (untouchedSinceReset)
+    {
+        ++repeatedResets;
+        return;
+    }
+
     pizza.reset();
     fish.reset();
     chicken.reset();
@@ -41,10 +48,29 @@ void ModeEngine::reset (bool full) noexcept
 
     fadeCounter = 0;
     fadingOut = fadingIn = false;
+    untouchedSinceReset = true;
+}
+
+void ModeEngine::catchUpOnResets() noexcept
+{
+    if (! untouchedSinceReset)
+        return;
+
+    untouchedSinceReset = false;
+    auto times = [this] (KorvaMini::ModeSlot slot) { return repeatedResets + repeatedAlgorithmResets[(size_t) slot]; };
+    using KorvaMini::ModeSlot;
+    pizza.repeatReset (times (ModeSlot::pizza));
+    fish.repeatReset (times (ModeSlot::fish));
+    chicken.repeatReset (times (ModeSlot::chicken));
+    mushroom.repeatReset (times (ModeSlot::mushroom));
+    egg.repeatReset (times (ModeSlot::egg));
+    repeatedResets = 0;
+    repeatedAlgorithmResets.fill (0);
 }
 
 void ModeEngine::requestAlgorithm (unsigned int algorithm) noexcept
 {
+    catchUpOnResets();
     if ((algorithm == currentAlgorithm || algorithm == pendingAlgorithm) && ! fadingOut)
         return;
 
@@ -68,7 +94,10 @@ void ModeEngine::setAlgorithm (unsigned int algorithm) noexcept
     if (isAlgorithm (algorithm))
     {
         currentAlgorithm = algorithm;
-        resetAlgorithm (algorithm);
+        if (untouchedSinceReset)
+            ++repeatedAlgorithmResets[algorithm];
+        else
+            resetAlgorithm (algorithm);
     }
 
     pendingAlgorithm = currentAlgorithm;
@@ -78,11 +107,13 @@ void ModeEngine::setAlgorithm (unsigned int algorithm) noexcept
 
 void ModeEngine::setFilterTargets (float lowPassHz, float highPassHz) noexcept
 {
+    catchUpOnResets();
     outputChain.setTargets (lowPassHz, highPassHz);
 }
 
 void ModeEngine::setAmount (float amount) noexcept
 {
+    catchUpOnResets();
     switch (currentAlgorithm)
     {
         case 0: egg.setAmount (eggAmountCurve (amount)); break;
@@ -96,6 +127,7 @@ void ModeEngine::setAmount (float amount) noexcept
 
 void ModeEngine::setModulationDepth (float depth) noexcept
 {
+    catchUpOnResets();
     pizza.setModulationDepth (depth);
     fish.setModulationDepth (depth);
     chicken.setModulationDepth (depth);
@@ -105,6 +137,7 @@ void ModeEngine::setModulationDepth (float depth) noexcept
 
 void ModeEngine::setSeed (std::int64_t seed) noexcept
 {
+    catchUpOnResets();
     // Distinct seeds per algorithm keep their random sources independent.
     pizza.setSeed (seed);
     fish.setSeed (seed + 100);
@@ -141,6 +174,7 @@ void ModeEngine::resetAlgorithm (unsigned int algorithm) noexcept
 
 void ModeEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 {
+    catchUpOnResets();
     jassert (buffer.getNumChannels() >= 2);
 
     processAlgorithm (currentAlgorithm, buffer);

@@ -10,6 +10,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <cstdint>
 
 /** The five-algorithm signal engine of "KORVA Plov" and "KORVA Zanth". It runs the current
@@ -68,6 +69,7 @@ private:
     void resetAlgorithm (unsigned int algorithm) noexcept;
     static bool isAlgorithm (unsigned int algorithm) noexcept { return algorithm <= (unsigned int) KorvaMini::ModeSlot::pizza; }
     void applyFade (float& left, float& right) noexcept;
+    void catchUpOnResets() noexcept;
 
     std::uint32_t currentAlgorithm = 0;
     std::uint32_t pendingAlgorithm = 0;
@@ -82,4 +84,10 @@ private:
     bool fadingOut = false;
     bool fadingIn = false;
     bool switched = false; // the fade-out reached its end in this block
+    // A silent stretch resets the engine on every block. Until the engine is next run or set,
+    // such repeated resets only move the oscillators' random draws on, so they are counted and
+    // caught up on at once, before that next call.
+    bool untouchedSinceReset = false;
+    std::uint64_t repeatedResets = 0;
+    std::array<std::uint64_t, 5> repeatedAlgorithmResets {};
 };

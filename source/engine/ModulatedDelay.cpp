@@ -48,6 +48,12 @@ void ModulatedDelay::reset() noexcept
             line.reset();
 }
 
+void ModulatedDelay::repeatReset (std::uint64_t times) noexcept
+{
+    lfo1.repeatReset (times);
+    lfo2.repeatReset (times);
+}
+
 /** One stretch of the block: each sample's stage values and depths in samples. */
 struct ModulatedDelay::Chunk
 {

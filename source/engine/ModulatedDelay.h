@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/Lfo.h"
 #include "engine/LfoLanes.h"
 #include "engine/RingDelay.h"
@@ -31,6 +33,8 @@ public:
 
     /** Clears the lines and the oscillators; the smoothed settings jump to their targets. */
     void reset() noexcept;
+    /** Lfo::repeatReset for every oscillator that reset renews. */
+    void repeatReset (std::uint64_t times) noexcept;
 
     /** Every channel of the block in place; shape is the Lfo shape of both oscillators. */
     void process (juce::AudioBuffer<float>& buffer, int shape) noexcept;

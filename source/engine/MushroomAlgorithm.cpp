@@ -111,6 +111,12 @@ void MushroomAlgorithm::Stage::reset() noexcept
     lastGainAmount = -1.0f;
 }
 
+void MushroomAlgorithm::Stage::repeatReset (std::uint64_t times) noexcept
+{
+    if (settings.delayEnabled)
+        delay.repeatReset (times);
+}
+
 void MushroomAlgorithm::Stage::setEqualisers (float a) noexcept
 {
     peak.setParameters (peakHzInUse, settings.peakQ, a * settings.peakGainDb);
@@ -293,6 +299,14 @@ void MushroomAlgorithm::reset() noexcept
     reducer.reset();
     outputHighPass.reset();
     lastShaperAmount = -1.0f;
+}
+
+void MushroomAlgorithm::repeatReset (std::uint64_t times) noexcept
+{
+    for (auto& stage : stages)
+        stage.repeatReset (times);
+    for (auto* lfo : { &tremoloDepthLfo, &tremoloLfo, &levelDepthLfo, &leftLevelLfo, &rightLevelLfo, &levelRateLfo, &levelLfo })
+        lfo->repeatReset (times);
 }
 
 void MushroomAlgorithm::setAmount (float amount) noexcept

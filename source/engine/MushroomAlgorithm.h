@@ -42,6 +42,7 @@ public:
 
         void prepare (int sampleRate, int blockSize, int numChannels);
         void reset() noexcept;
+        void repeatReset (std::uint64_t times) noexcept;
         void setAmountShare (float share) noexcept { amountShare = share; }
         void setDepthShare (float share) noexcept { depthShare = share; }
         void setSeed (std::int64_t seed) noexcept;
@@ -81,6 +82,8 @@ public:
 
     void prepare (int sampleRate, int blockSize, int numChannels);
     void reset() noexcept;
+    /** Lfo::repeatReset for every oscillator that reset renews. */
+    void repeatReset (std::uint64_t times) noexcept;
     void setAmount (float amount) noexcept;
     void setModulationDepth (float depth) noexcept;
     void process (juce::AudioBuffer<float>& buffer) noexcept;

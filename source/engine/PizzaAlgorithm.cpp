@@ -280,6 +280,13 @@ void PizzaAlgorithm::reset() noexcept
     inputTrim = 1.0f;
 }
 
+void PizzaAlgorithm::repeatReset (std::uint64_t times) noexcept
+{
+    delay.repeatReset (times);
+    for (auto& lfo : cutoffLfos)
+        lfo.repeatReset (times);
+}
+
 void PizzaAlgorithm::setAmount (float amount) noexcept
 {
     amountSmoother.setTargetValue (amount);

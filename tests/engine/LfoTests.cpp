@@ -3,6 +3,7 @@
 
 #include "engine/Lfo.h"
 #include "engine/LfoLanes.h"
+#include "engine/LfoSteps.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>
@@ -695,3 +696,16 @@ INSTANTIATE_TEST_SUITE_P (Lfo, LfoLanesGroup,
                                                                  } } } }),
                           [] (const auto& testInfo) { return testNameOf (testInfo.param.name); });
 } // namespace
+
+TEST (LfoSteps, SkippingDrawsLandsWhereDrawingThemDoes)
+{
+    for (const std::uint64_t n : { 0ull, 1ull, 2ull, 3ull, 1000ull, 123457ull })
+    {
+        juce::Random skipped (987654321), drawn (987654321);
+        LfoSteps::skipDraws (skipped, n);
+        for (std::uint64_t i = 0; i < n; ++i)
+            drawn.nextInt();
+        EXPECT_EQ (skipped.nextInt(), drawn.nextInt()) << n;
+        EXPECT_EQ (skipped.getSeed(), drawn.getSeed()) << n;
+    }
+}

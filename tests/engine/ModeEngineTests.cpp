@@ -352,3 +352,41 @@ TEST (ModeEngine, FastPathEqualsTheReference)
     EXPECT_EQ (maxDifference (fast, reference), 0.0f);
 }
 } // namespace
+
+namespace
+{
+/** Resets the processors' way on every block of a silent stretch (a full reset, then the
+    algorithm set again), then runs noise. With touchBetween, a setter call between the resets
+    makes each of them a reset of an engine that has run or been set since its last one. */
+Stereo afterSilentStretch (unsigned algorithm, int resets, bool touchBetween)
+{
+    EngineRig rig (48000, algorithm, 77);
+    rig.amount = 0.8f;
+    rig.depth = 1.0f;
+    const auto noise = stereoNoise (4096, 5);
+    processInBlocks (noise, 256, [&] (juce::AudioBuffer<float>& b) { rig.block (b); });
+
+    for (int i = 0; i < resets; ++i)
+    {
+        rig.engine.reset (true);
+        if (touchBetween)
+            rig.engine.setFilterTargets (21500.0f, 10.0f);
+        rig.engine.setAlgorithm (algorithm);
+        if (touchBetween)
+            rig.engine.setFilterTargets (21500.0f, 10.0f);
+    }
+    return processInBlocks (noise, 256, [&] (juce::AudioBuffer<float>& b) { rig.block (b); });
+}
+} // namespace
+
+TEST (ModeEngine, RepeatedResetsOfAnIdleEngineLeaveWhatEachResetWouldHave)
+{
+    for (const auto algorithm : { egg, chicken, fish, mushroom, pizza })
+        for (const int resets : { 1, 2, 3, 40 })
+        {
+            const auto counted = afterSilentStretch (algorithm, resets, false);
+            const auto eachReal = afterSilentStretch (algorithm, resets, true);
+            EXPECT_EQ (firstDifference (counted, eachReal), counted.size())
+                << "algorithm " << algorithm << ", " << resets << " resets";
+        }
+}

@@ -220,3 +220,40 @@ INSTANTIATE_TEST_SUITE_P (Sizes, EditorScaling, ::testing::Values (ScalingRow { 
                               return std::to_string (testInfo.param.width) + "x" + std::to_string (testInfo.param.height) + "Mode"
                                      + std::to_string (testInfo.param.mode);
                           });
+
+TEST_F (OpenedEditorTest, AfterAResizeTheArtworkSettlesOnWhatANewEditorDrawsAtThatSize)
+{
+    auto artworkOf = [] (juce::Component& artwork) {
+        return artwork.createComponentSnapshot (artwork.getLocalBounds(), true, 1.0f);
+    };
+    auto differingPixels = [] (const juce::Image& a, const juce::Image& b) {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    };
+
+    OpenEditor fresh;
+    fresh.editor->setSize (1000, 1100);
+    const auto settled = artworkOf (*findParts (*fresh.editor).artwork);
+
+    open->editor->setSize (500, 550);
+    artworkOf (*parts.artwork);
+    open->editor->setSize (1000, 1100);
+    // Drawn at once from the 500-pixel caches, stretched: the artwork is there, only softer.
+    const auto stretched = artworkOf (*parts.artwork);
+    ASSERT_EQ (stretched.getBounds(), settled.getBounds());
+    EXPECT_GT (differingPixels (stretched, settled), 1000);
+
+    // The caches for the new size come from a thread of the editor's own, through the message
+    // loop; bounded, so that a rebuild that never lands fails instead of hanging.
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    int differing = -1;
+    while (differing != 0 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        differing = differingPixels (artworkOf (*parts.artwork), settled);
+    }
+    EXPECT_EQ (differing, 0);
+}

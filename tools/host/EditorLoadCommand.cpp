@@ -13,6 +13,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <iomanip>
@@ -42,6 +43,15 @@ double cpuShareWhileRunning (double seconds)
     return 100.0 * (processCpuSeconds() - cpuStart) / wall;
 }
 
+/** CPU time of the calling thread in milliseconds: what a stall cost the message thread itself,
+    apart from the time other processes on a busy machine took its core. */
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1.0e3 * (double) t.tv_sec + 1.0e-6 * (double) t.tv_nsec;
+}
+
 double median (std::vector<double> values)
 {
     std::sort (values.begin(), values.end());
@@ -50,7 +60,8 @@ double median (std::vector<double> values)
 }
 
 /** Ticks on the message thread every millisecond and keeps the longest gap between ticks since
-    the last reset: how long something else held the thread (a resize, the paint it causes). */
+    the last reset: how long something else held the thread (a resize, the paint it causes),
+    in wall time and in the thread's own CPU time. */
 class StallMeter : private juce::Timer
 {
 public:
@@ -60,22 +71,28 @@ public:
     void reset()
     {
         last = juce::Time::getMillisecondCounterHiRes();
-        longest = 0.0;
+        lastCpu = threadCpuMs();
+        longest = longestCpu = 0.0;
     }
 
     /** The longest gap, counting the time since the last tick as one too. */
     double longestMs() const { return std::max (longest, juce::Time::getMillisecondCounterHiRes() - last); }
+    double longestCpuMs() const { return std::max (longestCpu, threadCpuMs() - lastCpu); }
 
 private:
     void timerCallback() override
     {
         const auto now = juce::Time::getMillisecondCounterHiRes();
+        const auto cpu = threadCpuMs();
         longest = std::max (longest, now - last);
+        longestCpu = std::max (longestCpu, cpu - lastCpu);
         last = now;
+        lastCpu = cpu;
     }
 
     double last = juce::Time::getMillisecondCounterHiRes();
-    double longest = 0.0;
+    double lastCpu = threadCpuMs();
+    double longest = 0.0, longestCpu = 0.0;
 };
 
 int heightForWidth (int width)
@@ -84,11 +101,17 @@ int heightForWidth (int width)
     return juce::roundToInt ((float) width / 0.90909094f);
 }
 
-double timedSetSize (juce::Component& editor, int width)
+struct CallTime
+{
+    double wallMs, cpuMs;
+};
+
+CallTime timedSetSize (juce::Component& editor, int width)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto startCpu = threadCpuMs();
     editor.setSize (width, heightForWidth (width));
-    return juce::Time::getMillisecondCounterHiRes() - start;
+    return { juce::Time::getMillisecondCounterHiRes() - start, threadCpuMs() - startCpu };
 }
 
 void printShare (const juce::String& what, const std::vector<double>& rounds)
@@ -146,13 +169,18 @@ int Commands::editorLoad (const juce::StringArray& arguments)
     {
         const auto from = editor.getBounds();
         settleMessages (settleMs);
+        // The same span without a resize: a video frame's decode and paint stall the thread too.
+        stalls.reset();
+        settleMessages (500);
+        const auto quietStall = stalls.longestMs(), quietStallCpu = stalls.longestCpuMs();
         stalls.reset();
         const auto call = timedSetSize (editor, width);
         // The paint that the resize asks for comes from the message loop.
         settleMessages (500);
         std::cout << "resize " << from.getWidth() << " x " << from.getHeight() << " -> " << editor.getWidth() << " x "
-                  << editor.getHeight() << ": setSize " << call << " ms, longest message-thread stall " << stalls.longestMs()
-                  << " ms" << std::endl;
+                  << editor.getHeight() << ": setSize " << call.wallMs << " ms, longest message-thread stall "
+                  << stalls.longestMs() << " ms; thread cpu: setSize " << call.cpuMs << " ms, stall " << stalls.longestCpuMs()
+                  << " ms; with no resize: stall " << quietStall << " ms, thread cpu " << quietStallCpu << " ms" << std::endl;
 
         settleMessages (settleMs);
         std::vector<double> shares;
@@ -167,7 +195,7 @@ int Commands::editorLoad (const juce::StringArray& arguments)
         // the first and back.
         const auto lastWidth = editor.getWidth();
         const auto firstWidth = widths.front() == lastWidth ? juce::jmax (360, lastWidth / 2) : widths.front();
-        std::vector<double> calls, stallTimes;
+        std::vector<double> calls, callsCpu, stallTimes, stallsCpu;
         for (int pass = 0; pass < 2; ++pass)
             for (int step = 1; step <= dragSteps; ++step)
             {
@@ -175,14 +203,20 @@ int Commands::editorLoad (const juce::StringArray& arguments)
                 const auto target =
                     pass == 0 ? lastWidth + (firstWidth - lastWidth) * t : firstWidth + (lastWidth - firstWidth) * t;
                 stalls.reset();
-                calls.push_back (timedSetSize (editor, juce::roundToInt (target)));
+                const auto call = timedSetSize (editor, juce::roundToInt (target));
+                calls.push_back (call.wallMs);
+                callsCpu.push_back (call.cpuMs);
                 settleMessages (16);
                 stallTimes.push_back (stalls.longestMs());
+                stallsCpu.push_back (stalls.longestCpuMs());
             }
         std::cout << "drag " << lastWidth << " <-> " << firstWidth << " in " << dragSteps << " steps each way: setSize median "
                   << median (calls) << " ms, longest " << *std::max_element (calls.begin(), calls.end())
-                  << " ms; message-thread stall median " << median (stallTimes) << " ms, longest "
-                  << *std::max_element (stallTimes.begin(), stallTimes.end()) << " ms" << std::endl;
+                  << " ms (thread cpu median " << median (callsCpu) << ", longest "
+                  << *std::max_element (callsCpu.begin(), callsCpu.end()) << "); message-thread stall median "
+                  << median (stallTimes) << " ms, longest " << *std::max_element (stallTimes.begin(), stallTimes.end())
+                  << " ms (thread cpu median " << median (stallsCpu) << ", longest "
+                  << *std::max_element (stallsCpu.begin(), stallsCpu.end()) << ")" << std::endl;
     }
     return 0;
 }

@@ -515,6 +515,8 @@ void StraightforwardForm::process (PizzaAlgorithm& pizza, juce::AudioBuffer<floa
 //==============================================================================
 void StraightforwardForm::process (ModeEngine& engine, juce::AudioBuffer<float>& buffer) noexcept
 {
+    // Resets the engine has only counted so far come first, as in its own process.
+    engine.catchUpOnResets();
     using KorvaMini::ModeSlot;
     switch ((ModeSlot) engine.currentAlgorithm)
     {

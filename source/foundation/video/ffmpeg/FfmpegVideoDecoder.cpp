@@ -91,10 +91,12 @@ std::int32_t Decoder::getFrameRateDenominator() const noexcept
     return rate.num > 0 && rate.den > 0 ? rate.den : 0;
 }
 
-Decoder::Result Decoder::decodeNextPicture (std::vector<std::uint8_t>& rows)
+Decoder::Result Decoder::decodeNextPicture()
 {
     if (decoder == nullptr)
         return Result::failed;
+
+    av_frame_unref (frame);
 
     for (;;)
     {
@@ -104,9 +106,9 @@ Decoder::Result Decoder::decodeNextPicture (std::vector<std::uint8_t>& rows)
         {
             pictureHasTimestamp = frame->best_effort_timestamp != AV_NOPTS_VALUE;
             pictureTimestamp = pictureHasTimestamp ? frame->best_effort_timestamp : 0;
-            const bool converted = convert (rows);
-            av_frame_unref (frame);
-            return converted ? Result::picture : Result::failed;
+            width = frame->width;
+            height = frame->height;
+            return width > 0 && height > 0 ? Result::picture : Result::failed;
         }
 
         if (received == AVERROR_EOF)
@@ -134,12 +136,22 @@ Decoder::Result Decoder::decodeNextPicture (std::vector<std::uint8_t>& rows)
     }
 }
 
-bool Decoder::convert (std::vector<std::uint8_t>& rows)
+Decoder::Result Decoder::decodeNextPicture (std::vector<std::uint8_t>& rows)
 {
-    width = frame->width;
-    height = frame->height;
+    const auto result = decodeNextPicture();
 
-    if (width <= 0 || height <= 0)
+    if (result != Result::picture)
+        return result;
+
+    const auto rowBytes = static_cast<std::size_t> (width) * 4;
+    rows.resize (rowBytes * static_cast<std::size_t> (height));
+    return convertPicture (rows.data(), static_cast<std::ptrdiff_t> (rowBytes)) ? Result::picture : Result::failed;
+}
+
+bool Decoder::convertPicture (std::uint8_t* topRow, std::ptrdiff_t pitch)
+{
+    if (topRow == nullptr || frame->data[0] == nullptr || width <= 0 || height <= 0 || frame->width != width
+        || frame->height != height)
         return false;
 
     const auto sourceFormat = static_cast<AVPixelFormat> (frame->format);
@@ -158,10 +170,8 @@ bool Decoder::convert (std::vector<std::uint8_t>& rows)
     const int* coefficients = sws_getCoefficients (colourSpace);
     sws_setColorspaceDetails (converter, coefficients, fullRange, sws_getCoefficients (SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
 
-    const auto rowBytes = static_cast<std::size_t> (width) * 4;
-    rows.resize (rowBytes * static_cast<std::size_t> (height));
-    std::uint8_t* outputPlanes[4] = { rows.data(), nullptr, nullptr, nullptr };
-    const int outputStrides[4] = { static_cast<int> (rowBytes), 0, 0, 0 };
+    std::uint8_t* outputPlanes[4] = { topRow, nullptr, nullptr, nullptr };
+    const int outputStrides[4] = { static_cast<int> (pitch), 0, 0, 0 };
 
     return sws_scale (converter, frame->data, frame->linesize, 0, height, outputPlanes, outputStrides) == height;
 }

@@ -3,6 +3,7 @@
 // The FFmpeg decoding under both stand-in media layers: either layer hands out what this gives,
 // so both platform parts see the same pictures of a clip.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -51,8 +52,17 @@ public:
         failed
     };
 
-    /** Decodes the next picture into rows (width x 4 bytes each, top row first). A read error
-        of the file ends the stream as its end does: what was decoded still comes out. */
+    /** Decodes the next picture and keeps it for convertPicture; its size is then that of
+        getWidth and getHeight. A read error of the file ends the stream as its end does: what
+        was decoded still comes out. */
+    Result decodeNextPicture();
+
+    /** Converts the kept picture into rows of width x 4 bytes, the top row at topRow and each
+        next one pitch bytes on (a negative pitch stores the picture bottom-up), so that a
+        caller's memory takes it without a copy of its own. */
+    bool convertPicture (std::uint8_t* topRow, std::ptrdiff_t pitch);
+
+    /** decodeNextPicture and convertPicture into rows, packed top row first. */
     Result decodeNextPicture (std::vector<std::uint8_t>& rows);
 
     /** Time of the last decoded picture from the stream's start, in the given fraction of a
@@ -64,8 +74,6 @@ public:
     bool seek (std::int64_t position, std::int32_t unitNumerator, std::int32_t unitDenominator);
 
 private:
-    bool convert (std::vector<std::uint8_t>& rows);
-
     AVFormatContext* format = nullptr;
     AVCodecContext* decoder = nullptr;
     SwsContext* converter = nullptr;

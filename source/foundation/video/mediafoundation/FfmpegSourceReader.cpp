@@ -5,7 +5,6 @@
 #include "foundation/video/mediafoundation/AttributeStore.h"
 #include "foundation/video/mediafoundation/VideoSample.h"
 
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -37,33 +36,6 @@ bool hasPictureAccess (FrameLayout layout) noexcept
 UINT64 packPair (std::uint32_t upper, std::uint32_t lower) noexcept
 {
     return (static_cast<UINT64> (upper) << 32) | lower;
-}
-
-/** Copies top-down BGRA rows into memory laid out with the given row distance; the fourth byte
-    of each pixel is left 0, as the format leaves it undefined. */
-void storeRows (const std::uint8_t* source, int width, int height, std::uint8_t* destination, std::ptrdiff_t destinationPitch,
-                bool bottomUp)
-{
-    // One word per pixel keeps the loop to a mask that the compiler can widen.
-    constexpr std::uint8_t keptBytes[4] = { 0xff, 0xff, 0xff, 0 };
-    std::uint32_t mask;
-    std::memcpy (&mask, keptBytes, 4);
-    const auto rowBytes = static_cast<std::size_t> (width) * 4;
-
-    for (int row = 0; row < height; ++row)
-    {
-        const int rowInMemory = bottomUp ? height - 1 - row : row;
-        const auto* in = source + static_cast<std::size_t> (row) * rowBytes;
-        auto* out = destination + static_cast<std::ptrdiff_t> (rowInMemory) * destinationPitch;
-
-        for (std::size_t offset = 0; offset < rowBytes; offset += 4)
-        {
-            std::uint32_t pixel;
-            std::memcpy (&pixel, in + offset, 4);
-            pixel &= mask;
-            std::memcpy (out + offset, &pixel, 4);
-        }
-    }
 }
 
 template <typename Buffer>
@@ -244,7 +216,7 @@ HRESULT FfmpegSourceReader::ReadSample (DWORD streamIndex, DWORD, DWORD* actualS
         typeChangePending = true;
     }
 
-    const auto decoded = decoder.decodeNextPicture (converted);
+    const auto decoded = decoder.decodeNextPicture();
     HRESULT result = decoded == FfmpegVideo::Decoder::Result::failed ? E_FAIL : S_OK;
     LONGLONG time = 0;
 
@@ -280,23 +252,26 @@ HRESULT FfmpegSourceReader::makeSample (IMFSample** sample)
 
     const bool bottomUp = isBottomUp (layout);
 
-    if (hasPictureAccess (layout))
+    // The decoder converts straight into the buffer's memory, in the buffer's row order. The
+    // fourth byte of each pixel, which the format leaves undefined, comes out 255.
+    const bool padded = hasPictureAccess (layout);
+    const auto pitch = static_cast<std::ptrdiff_t> (rowBytes) + (padded ? pictureRowPadding : 0);
+    // Recycled memory keeps the padding it was made with; only the rows are written.
+    auto bytes = recycledMemory->take (static_cast<std::size_t> (pitch) * static_cast<std::size_t> (height), padded ? 0xcd : 0);
+    const std::size_t topRow = bottomUp ? static_cast<std::size_t> (pitch) * static_cast<std::size_t> (height - 1) : 0;
+    const auto signedPitch = bottomUp ? -pitch : pitch;
+
+    if (! decoder.convertPicture (bytes.data() + topRow, signedPitch))
     {
-        const auto pitch = static_cast<std::ptrdiff_t> (rowBytes) + pictureRowPadding;
-        // Recycled memory keeps the padding it was made with; only the rows are written.
-        auto bytes = recycledMemory->take (static_cast<std::size_t> (pitch) * static_cast<std::size_t> (height), 0xcd);
-        storeRows (converted.data(), width, height, bytes.data(), pitch, bottomUp);
-        const std::size_t topRow = bottomUp ? static_cast<std::size_t> (pitch) * static_cast<std::size_t> (height - 1) : 0;
-        const auto signedPitch = static_cast<LONG> (bottomUp ? -pitch : pitch);
-        *sample = wrapInSample (new (std::nothrow)
-                                    PictureBuffer (std::move (bytes), width, height, signedPitch, topRow, recycledMemory));
+        recycledMemory->give (std::move (bytes));
+        return E_FAIL;
     }
+
+    if (padded)
+        *sample = wrapInSample (new (std::nothrow) PictureBuffer (std::move (bytes), width, height,
+                                                                  static_cast<LONG> (signedPitch), topRow, recycledMemory));
     else
-    {
-        auto bytes = recycledMemory->take (converted.size(), 0);
-        storeRows (converted.data(), width, height, bytes.data(), static_cast<std::ptrdiff_t> (rowBytes), bottomUp);
         *sample = wrapInSample (new (std::nothrow) ContiguousBuffer (std::move (bytes), recycledMemory));
-    }
 
     return *sample != nullptr ? S_OK : E_OUTOFMEMORY;
 }

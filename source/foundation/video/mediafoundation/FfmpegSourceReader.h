@@ -47,7 +47,6 @@ private:
     bool typeChangePending = false;
     int width = 0, height = 0;
     FrameLayout layout;
-    std::vector<std::uint8_t> converted;
     std::shared_ptr<RecycledMemory> recycledMemory;
 };
 } // namespace MediaFoundationLayer
