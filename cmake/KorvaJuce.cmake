@@ -79,7 +79,7 @@ definitions $<JOIN:$<TARGET_PROPERTY:korva_juce,COMPILE_DEFINITIONS>, >
 ")
 
 # The module sources of <modules...> and of the modules they depend on.
-function(_korva_framework_module_sources out_var)
+function(korva_framework_module_sources out_var)
     set(pending ${ARGN})
     set(seen)
     set(sources)
@@ -129,7 +129,7 @@ else()
     include(${_korva_juce_tree}/korva-juce/export.cmake)
 
     get_target_property(_korva_juce_modules korva_juce LINK_LIBRARIES)
-    _korva_framework_module_sources(_korva_juce_sources ${_korva_juce_modules})
+    korva_framework_module_sources(_korva_juce_sources ${_korva_juce_modules})
     set_source_files_properties(${_korva_juce_sources} PROPERTIES HEADER_FILE_ONLY ON)
 
     add_custom_target(korva_juce_shared

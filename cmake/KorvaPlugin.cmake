@@ -101,6 +101,13 @@ function(korva_add_vst3_plugin target)
         EDITOR_WANTS_KEYBOARD_FOCUS FALSE
         COPY_PLUGIN_AFTER_BUILD FALSE)
     korva_use_patched_juce_modules(${target}_VST3)
+    # JUCE 8's shared code links the whole plug-in client module (7.0.5's only its utilities),
+    # whose dependencies would compile every framework module into each plug-in once more, beside
+    # korva_juce and with other definitions: the modules come from korva_juce on both versions.
+    korva_framework_module_sources(framework_sources juce::juce_audio_plugin_client)
+    if(framework_sources)
+        set_source_files_properties(${framework_sources} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    endif()
 
     if(ARG_SOURCES)
         target_sources(${target} PRIVATE ${ARG_SOURCES})

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -31,7 +32,13 @@ TEST_P (RingDelayAgainstFramework, ReadsTheSameSamplesBitForBit)
     framework.reset();
     RingDelay ring;
     ring.prepare (maximumDelay);
+#if JUCE_MAJOR_VERSION >= 8
+    // JUCE 8's line keeps one slot more than 7's (at least 4 either way), so for maxima below 3 it
+    // reports 2 where 7's, which the ring follows, reported 3; the reads over its range still agree.
+    ASSERT_EQ (ring.getMaximumDelayInSamples(), std::max (3, framework.getMaximumDelayInSamples()));
+#else
     ASSERT_EQ (ring.getMaximumDelayInSamples(), framework.getMaximumDelayInSamples());
+#endif
 
     const float limit = (float) framework.getMaximumDelayInSamples();
     for (int n = 0; n < 20000; ++n)
