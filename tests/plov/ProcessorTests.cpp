@@ -201,7 +201,7 @@ TEST (PlovBypass, BypassedBlocksGlideIntoTheInputDelayedByTheLatency)
     P toggled, steady;
     for (auto* p : { &toggled, &steady })
     {
-        p->seedEngine (3);
+        p->setEngineSeed (3);
         p->prepareToPlay (44100.0, blockSize);
     }
     const auto output = render (toggled, signal, blockSize, blocks, [] (int block) { return block >= 30; });
@@ -255,7 +255,7 @@ TEST (PlovBypass, SwitchingBackOnDuringTheHandOverStaysContinuous)
         P toggled, steady;
         for (auto* p : { &toggled, &steady })
         {
-            p->seedEngine (3);
+            p->setEngineSeed (3);
             p->prepareToPlay (48000.0, blockSize);
         }
         // Bypassed from block 20, processed for a few blocks from 40, bypassed again after them.
