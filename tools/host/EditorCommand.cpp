@@ -4,7 +4,6 @@
 #include "CommandLine.h"
 #include "EditorWindow.h"
 #include "HostError.h"
-#include "MessageLoop.h"
 #include "PluginSession.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -47,13 +46,13 @@ int Commands::editor (const juce::StringArray& arguments)
     EditorWindow window (session.getPlugin());
     auto& editor = window.get();
     std::cout << "editor size: " << editor.getWidth() << " x " << editor.getHeight() << std::endl;
-    settleMessages (settleMs);
+    window.settle (settleMs);
 
     if (args.has ("width") || args.has ("height"))
     {
         editor.setSize (args.intValue ("width", editor.getWidth(), 1, 16384),
                         args.intValue ("height", editor.getHeight(), 1, 16384));
-        settleMessages (settleMs);
+        window.settle (settleMs);
         std::cout << "resized to: " << editor.getWidth() << " x " << editor.getHeight() << std::endl;
     }
 

@@ -19,6 +19,9 @@ public:
     juce::AudioProcessorEditor& get() noexcept { return *editor; }
     juce::Image grab() { return capture->grab(); }
 
+    /** Runs the message loop for `milliseconds` while the embedded editor settles. */
+    void settle (int milliseconds);
+
 private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<WindowCapture> capture;

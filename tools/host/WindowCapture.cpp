@@ -2,6 +2,7 @@
 
 #include "HostError.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
@@ -54,6 +55,7 @@ struct WindowCapture::Connection
 {
     Display* display = nullptr;
     ::Window window = 0;
+    Atom wakeAtom = 0;
     bool redirected = false;
 
     ~Connection()
@@ -83,6 +85,7 @@ WindowCapture::WindowCapture (juce::Component& windowToCapture) : window (window
     connection = std::make_unique<Connection>();
     connection->display = display;
     connection->window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    connection->wakeAtom = XInternAtom (display, "_KORVA_HOST_WAKE", False);
 
     int eventBase = 0, errorBase = 0;
     if (XCompositeQueryExtension (display, &eventBase, &errorBase))
@@ -94,6 +97,14 @@ WindowCapture::WindowCapture (juce::Component& windowToCapture) : window (window
 }
 
 WindowCapture::~WindowCapture() = default;
+
+void WindowCapture::wakeEventLoop()
+{
+    const long value = 0;
+    XChangeProperty (connection->display, connection->window, connection->wakeAtom, XA_CARDINAL, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (&value), 1);
+    XFlush (connection->display);
+}
 
 juce::Image WindowCapture::grab()
 {

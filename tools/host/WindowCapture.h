@@ -26,6 +26,10 @@ public:
 
     juce::Image grab();
 
+    /** Sends the window a property change from this capture's own X connection, so that the
+        framework's event loop wakes and reads what is already queued on its connection. */
+    void wakeEventLoop();
+
 private:
     struct Connection;
     std::unique_ptr<Connection> connection;
