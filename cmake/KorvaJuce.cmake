@@ -158,6 +158,7 @@ function(korva_configure_target target)
         C_VISIBILITY_PRESET hidden
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
+    korva_precompile_headers(${target})
 endfunction()
 
 # Debian's framework build uses the system image and compression libraries instead of its own

@@ -41,9 +41,12 @@ stage "build the optimised tree"
 cmake --build build/release -j "$jobs"
 
 stage "configure the sanitizer tree"
-# The benchmarks run in the optimised tree only; here they would only be compiled once more.
+# The benchmarks and the viewing tools run in the optimised tree only; here they would only be
+# compiled once more. Line tables (-g1) are all that the sanitizers' stack traces print.
+debug_flags="-O2 -g1 -DNDEBUG"
 cmake -S . -B build/asan "${configure[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_SANITIZE=ON \
-    -DKORVA_JUCE_FROM=build/release -DKORVA_BUILD_BENCHMARKS=OFF
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$debug_flags" -DCMAKE_OBJCXX_FLAGS_RELWITHDEBINFO="$debug_flags" \
+    -DKORVA_JUCE_FROM=build/release -DKORVA_BUILD_BENCHMARKS=OFF -DKORVA_BUILD_VIEWING_TOOLS=OFF
 stage "build the sanitizer tree"
 cmake --build build/asan -j "$jobs"
 

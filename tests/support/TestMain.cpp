@@ -62,6 +62,12 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         ::testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
+
+        // A run in which every case skipped says so to CTest, which runs some binaries a suite
+        // per process.
+        const auto& unit = *::testing::UnitTest::GetInstance();
+        if (result == 0 && unit.successful_test_count() == 0 && unit.skipped_test_count() > 0)
+            result = 77;
     }
 
     if (std::getenv ("KORVA_TEST_SANDBOX_OWNED") != nullptr)
