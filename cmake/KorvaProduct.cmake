@@ -62,6 +62,9 @@ function(korva_add_product dir)
     juce_add_binary_data(${library}_resources HEADER_NAME BinaryData.h NAMESPACE BinaryData
         SOURCES ${ARG_RESOURCES})
     set_target_properties(${library}_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # Megabytes of byte-array initialisers and one lookup: the optimiser has nothing to gain
+    # there and only adds to the longest compiles of a tree.
+    target_compile_options(${library}_resources PRIVATE -O0)
     # The framework's step runs again only when its list of files changes; let it follow their
     # contents too (an edited image, a regenerated recording). Its first source is its output.
     get_target_property(resource_sources ${library}_resources SOURCES)

@@ -42,8 +42,10 @@ cmake --build build/release -j "$jobs"
 
 stage "configure the sanitizer tree"
 # The benchmarks and the viewing tools run in the optimised tree only; here they would only be
-# compiled once more. Line tables (-g1) are all that the sanitizers' stack traces print.
-debug_flags="-O2 -g1 -DNDEBUG"
+# compiled once more. Line tables (-g1) are all that the sanitizers' stack traces print. -O1, the
+# level the sanitizers are documented with, compiles in less than half the time -O2 takes under
+# them (34 s against 76 s for the heaviest test file).
+debug_flags="-O1 -g1 -DNDEBUG"
 cmake -S . -B build/asan "${configure[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_SANITIZE=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$debug_flags" -DCMAKE_OBJCXX_FLAGS_RELWITHDEBINFO="$debug_flags" \
     -DKORVA_JUCE_FROM=build/release -DKORVA_BUILD_BENCHMARKS=OFF -DKORVA_BUILD_VIEWING_TOOLS=OFF
