@@ -24,4 +24,19 @@ juce::String clipFileName (const void* readerAddress, const juce::String& clipNa
     of the system, like /tmp) refuses the write. The file itself is created afresh, never
     through a link left at its name. */
 juce::File writeClipFile (const juce::File& folder, const juce::String& fileName, const void* data, size_t size);
+
+/** The clip file a platform reader has open; the reader's close removes it. */
+class TemporaryClip
+{
+public:
+    /** Writes data through writeClipFile; false when nothing was written. */
+    bool write (const juce::File& folder, const juce::String& fileName, const void* data, size_t size);
+    /** Deletes the file, if there is one. */
+    void remove();
+
+    const juce::File& getFile() const noexcept { return file; }
+
+private:
+    juce::File file;
+};
 } // namespace Vostrel
