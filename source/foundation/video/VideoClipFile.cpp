@@ -18,18 +18,19 @@ juce::String clipFileName (const void* readerAddress, const juce::String& clipNa
     return juce::String::toHexString (address) + "_" + clipName.replace (" ", "_");
 }
 
-bool TemporaryClip::write (const juce::File& folder, const juce::String& fileName, const void* data, size_t size)
+bool OpenClip::write (const juce::File& folder, const juce::String& fileName, const void* data, size_t size)
 {
     file = writeClipFile (folder, fileName, data, size);
     return file.existsAsFile();
 }
 
-void TemporaryClip::remove()
+void OpenClip::forget()
 {
     if (file.existsAsFile())
         file.deleteFile();
 
     file = juce::File();
+    frameRate = 0.0;
 }
 
 #if JUCE_WINDOWS

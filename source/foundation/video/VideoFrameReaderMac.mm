@@ -94,7 +94,6 @@ public:
     bool canDecode() const noexcept { return true; }
 
     bool isOpen() const noexcept { return asset != nil; }
-    double getFrameRate() const noexcept { return frameRate; }
 
     bool readNextFrame (juce::Image& destination)
     {
@@ -132,8 +131,7 @@ public:
         releaseAndClear (trackOutput);
         releaseAndClear (assetReader);
         releaseAndClear (asset);
-        clip.remove();
-        frameRate = 0.0;
+        clip.forget();
     }
 
     /** An asset of clip's file, reading from its start. */
@@ -146,15 +144,13 @@ public:
         if (asset == nil)
             return false;
 
-        frameRate = 0.0;
-
-        if (AVAssetTrack* track = firstVideoTrack (asset))
-            frameRate = frameRateOf (track);
+        AVAssetTrack* track = firstVideoTrack (asset);
+        clip.setFrameRate (track != nil ? frameRateOf (track) : 0.0);
 
         return restart();
     }
 
-    Vostrel::TemporaryClip clip;
+    Vostrel::OpenClip clip;
 
 private:
     /** A new reader and output at the start of the clip, reading. A reader that did not start is
@@ -227,7 +223,6 @@ private:
     AVURLAsset* asset = nil;
     AVAssetReader* assetReader = nil;
     AVAssetReaderTrackOutput* trackOutput = nil;
-    double frameRate = 0.0;
 };
 
 #include "foundation/video/VideoFrameReaderMembers.h"

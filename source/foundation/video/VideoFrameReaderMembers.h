@@ -31,7 +31,7 @@ bool VideoFrameReader::isOpen() const
 
 double VideoFrameReader::getFrameRate() const
 {
-    return impl->getFrameRate();
+    return impl->clip.getFrameRate();
 }
 
 bool VideoFrameReader::readNextFrame (juce::Image& destination)

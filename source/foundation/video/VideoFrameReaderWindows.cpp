@@ -79,7 +79,6 @@ public:
     bool canDecode() const noexcept { return mediaFoundationStarted; }
 
     bool isOpen() const noexcept { return sourceReader != nullptr; }
-    double getFrameRate() const noexcept { return frameRate; }
 
     bool readNextFrame (juce::Image& destination)
     {
@@ -122,9 +121,8 @@ public:
             reader->Release();
         }
 
-        clip.remove();
+        clip.forget();
         width = height = stride = 0;
-        frameRate = 0.0;
     }
 
     /** A source reader of clip's file. */
@@ -158,7 +156,7 @@ public:
         return width != 0 && height != 0;
     }
 
-    Vostrel::TemporaryClip clip;
+    Vostrel::OpenClip clip;
 
 private:
     void readMediaType()
@@ -195,8 +193,8 @@ private:
         UINT64 rate = 0;
 
         if (SUCCEEDED (type.object->GetUINT64 (MF_MT_FRAME_RATE, &rate)) && static_cast<UINT32> (rate & 0xffffffffu) != 0)
-            frameRate = static_cast<double> (static_cast<UINT32> (rate >> 32))
-                        / static_cast<double> (static_cast<UINT32> (rate & 0xffffffffu));
+            clip.setFrameRate (static_cast<double> (static_cast<UINT32> (rate >> 32))
+                               / static_cast<double> (static_cast<UINT32> (rate & 0xffffffffu)));
     }
 
     void seekToStart()
@@ -259,7 +257,6 @@ private:
     IMFSourceReader* sourceReader = nullptr;
     std::int32_t width = 0, height = 0;
     std::int32_t stride = 0;
-    double frameRate = 0.0;
 };
 
 #include "foundation/video/VideoFrameReaderMembers.h"
