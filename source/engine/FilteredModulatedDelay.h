@@ -47,6 +47,8 @@ private:
     static constexpr float wetGain = 1.2956867f; // +2.25 dB
     static constexpr float shelfFrequency = 5000.0f, shelfQ = 0.19f, shelfDbPerMix = -4.0f;
     static constexpr float lowPassFrequency = 3750.0f, lowPassQ = 0.71f;
+    // The sweep: oscillator rate (Hz), depth and shortest delay (ms).
+    static constexpr float modRate = 0.5f, modDepthMs = 8.0f, baseDelayMs = 10.0f;
 
     Lfo lfoLeft;
     Lfo lfoRight;
@@ -55,9 +57,6 @@ private:
     RingDelay delayRight;
     float sampleRate = 44100.0f;
     float lastMix = 1.0f;
-    float modRate = 0.5f;
-    float modDepthMs = 8.0f;
-    float baseDelayMs = 10.0f;
     juce::SmoothedValue<float> mix { 1.0f };
     Vostrel::TwoPoleLowPassFilter<float> wetLowPass;
     Vostrel::HighShelfFilter<float> highShelf;

@@ -36,12 +36,11 @@ public:
         void setReducerTargets() noexcept;
         void followAmount (float amount) noexcept;
 
-        float outputGainDb = 1.0f;
-        float preFilterOctaves = 2.16f;
-        float holdRateStartHz = 12019.0f;
-        float holdRateEndHz = 8143.0f;
-        float blendStart = 0.0f;
-        float blendEnd = 0.4f;
+        // Fixed settings: output gain (dB at amount 1), the reducer's pre-filter offset, and its
+        // hold rate and blend at stage amount 0 and 1.
+        static constexpr float outputGainDb = 1.0f, preFilterOctaves = 2.16f;
+        static constexpr float holdRateStartHz = 12019.0f, holdRateEndHz = 8143.0f;
+        static constexpr float blendStart = 0.0f, blendEnd = 0.4f;
         juce::SmoothedValue<float> amountSmoother { 0.0f };
         ModulatedFilterUnit reducer;
         std::array<Vostrel::TwoPoleLowPassFilter<float>, 2> lowPasses;

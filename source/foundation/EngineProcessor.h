@@ -24,14 +24,29 @@ protected:
     /** The engine's mode for the current "mode" value. */
     unsigned int currentEngineMode() const noexcept { return (unsigned int) engineModeOf (readMode()); }
 
-    /** Clears an engine of algorithms and switches it to the current mode's at once (after
-        prepare and after a pause); compiled only for the products that call it. */
-    void restartWithCurrentAlgorithm() noexcept
-    {
-        engine.reset (true);
-        engine.setAlgorithm (currentEngineMode());
-    }
+    /** Every product has an "amount". */
+    static constexpr int amount = valueIndex (ParameterIds::amount);
 
     Engine engine;
+};
+
+/** EngineProcessor for an engine of algorithms: prepare sizes it, and prepare and a pause clear
+    it and switch it at once to the current mode's algorithm. */
+template <typename Engine>
+class AlgorithmEngineProcessor : public EngineProcessor<Engine>
+{
+protected:
+    void prepareEngine (int sampleRate, int maxBlockSize, int numChannels) override
+    {
+        this->engine.prepare (sampleRate, maxBlockSize, numChannels);
+        // Not the virtual call: a product's own stages are not prepared yet.
+        AlgorithmEngineProcessor::resetEngine();
+    }
+
+    void resetEngine() noexcept override
+    {
+        this->engine.reset (true);
+        this->engine.setAlgorithm (this->currentEngineMode());
+    }
 };
 } // namespace KorvaMini

@@ -22,14 +22,9 @@ void prepareGain (SmoothedGain& stage, float decibels, int sampleRate, int block
 }
 } // namespace
 
-P::P() = default;
-
-P::~P() = default;
-
 void P::prepareEngine (int sampleRate, int maxBlockSize, int numChannels)
 {
-    engine.prepare (sampleRate, maxBlockSize, numChannels);
-    restartWithCurrentAlgorithm();
+    AlgorithmEngineProcessor::prepareEngine (sampleRate, maxBlockSize, numChannels);
 
     const auto values = readValues();
     prepareGain (inputGainStage, values[inputGain], sampleRate, maxBlockSize, numChannels);
@@ -45,7 +40,7 @@ int P::getEngineLatency() const noexcept
 
 void P::resetEngine() noexcept
 {
-    restartWithCurrentAlgorithm();
+    AlgorithmEngineProcessor::resetEngine();
     inputGainStage.reset();
     outputGainStage.reset();
     inputLimiter.reset();

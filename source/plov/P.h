@@ -7,16 +7,11 @@
 
 /** The audio processor of "KORVA Plov": input gain, a look-ahead limiter, the mode engine in one
     of three algorithms, a second limiter and output gain. The limiters' look-ahead is the
-    latency it reports (the shared processor delays bypassed audio by it).
-
-    Audio thread: processBlock, processBlockBypassed. Construction, prepareToPlay and the state
-    calls run on threads of the host's choosing; the editor and all timers on the message thread. */
-class P : public KorvaMini::EngineProcessor<ModeEngine>
+    latency it reports (the shared processor delays bypassed audio by it). Same threads as
+    ProductProcessor. */
+class P : public KorvaMini::AlgorithmEngineProcessor<ModeEngine>
 {
 public:
-    P();
-    ~P() override;
-
     /** Settings of one limiter (seconds and decibels). */
     struct LimiterSettings
     {
@@ -31,7 +26,6 @@ private:
     void runEngine (juce::AudioBuffer<float>& buffer, const Values& values) noexcept override;
     int getEngineLatency() const noexcept override;
 
-    static constexpr int amount = valueIndex (KorvaMini::ParameterIds::amount);
     static constexpr int inputGain = valueIndex (KorvaMini::ParameterIds::inputGain);
     static constexpr int outputGain = valueIndex (KorvaMini::ParameterIds::outputGain);
 
@@ -40,5 +34,5 @@ private:
     LookaheadLimiter inputLimiter;
     LookaheadLimiter outputLimiter;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (P)
+    JUCE_LEAK_DETECTOR (P) // not copyable: the bases are not
 };

@@ -2,10 +2,6 @@
 
 #include <cmath>
 
-P::P() = default;
-
-P::~P() = default;
-
 void P::prepareEngine (int sampleRate, int maxBlockSize, int numChannels)
 {
     engine.prepare (sampleRate, maxBlockSize, numChannels);

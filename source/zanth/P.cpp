@@ -1,20 +1,5 @@
 #include "zanth/P.h"
 
-P::P() = default;
-
-P::~P() = default;
-
-void P::prepareEngine (int sampleRate, int maxBlockSize, int numChannels)
-{
-    engine.prepare (sampleRate, maxBlockSize, numChannels);
-    restartWithCurrentAlgorithm();
-}
-
-void P::resetEngine() noexcept
-{
-    restartWithCurrentAlgorithm();
-}
-
 void P::runEngine (juce::AudioBuffer<float>& buffer, const Values& values) noexcept
 {
     // Every block, changed or not: the engine ignores a repeated request and fades on a new one.

@@ -18,6 +18,21 @@ juce::String clipFileName (const void* readerAddress, const juce::String& clipNa
     return juce::String::toHexString (address) + "_" + clipName.replace (" ", "_");
 }
 
+bool OpenClip::write (const juce::File& folder, const juce::String& fileName, const void* data, size_t size)
+{
+    file = writeClipFile (folder, fileName, data, size);
+    return file.existsAsFile();
+}
+
+void OpenClip::forget()
+{
+    if (file.existsAsFile())
+        file.deleteFile();
+
+    file = juce::File();
+    frameRate = 0.0;
+}
+
 #if JUCE_WINDOWS
 
 juce::File writeClipFile (const juce::File& folder, const juce::String& fileName, const void* data, size_t size)

@@ -24,4 +24,23 @@ juce::String clipFileName (const void* readerAddress, const juce::String& clipNa
     of the system, like /tmp) refuses the write. The file itself is created afresh, never
     through a link left at its name. */
 juce::File writeClipFile (const juce::File& folder, const juce::String& fileName, const void* data, size_t size);
+
+/** What a platform reader keeps of the clip it has open: the file the platform decodes from and
+    the frame rate found in it (0 when it states none). The reader's close forgets both. */
+class OpenClip
+{
+public:
+    /** Writes data through writeClipFile; false when nothing was written. */
+    bool write (const juce::File& folder, const juce::String& fileName, const void* data, size_t size);
+    /** Deletes the file, if there is one, and sets the frame rate to 0. */
+    void forget();
+
+    const juce::File& getFile() const noexcept { return file; }
+    double getFrameRate() const noexcept { return frameRate; }
+    void setFrameRate (double rate) noexcept { frameRate = rate; }
+
+private:
+    juce::File file;
+    double frameRate = 0.0;
+};
 } // namespace Vostrel

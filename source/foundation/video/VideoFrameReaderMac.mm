@@ -90,30 +90,10 @@ public:
     Impl (const Impl&) = delete;
     Impl& operator= (const Impl&) = delete;
 
-    bool open (const void* data, size_t size, const juce::String& clipName, const juce::File& tempFolder,
-               const VideoFrameReader* owner)
-    {
-        close();
-
-        // Nothing to play is refused before anything is written, as on Windows.
-        if (size == 0 || data == nullptr)
-            return false;
-
-        tempFile = Vostrel::writeClipFile (tempFolder, Vostrel::clipFileName (owner, clipName), data, size);
-
-        // A clip that cannot be played leaves the reader closed and no file behind, so that
-        // isOpen() never reports a clip that open() refused.
-        if (! tempFile.existsAsFile() || ! openAsset())
-        {
-            close();
-            return false;
-        }
-
-        return true;
-    }
+    /** The platform needs no start-up. */
+    bool canDecode() const noexcept { return true; }
 
     bool isOpen() const noexcept { return asset != nil; }
-    double getFrameRate() const noexcept { return frameRate; }
 
     bool readNextFrame (juce::Image& destination)
     {
@@ -146,37 +126,33 @@ public:
         return hasPicture;
     }
 
-private:
     void close()
     {
         releaseAndClear (trackOutput);
         releaseAndClear (assetReader);
         releaseAndClear (asset);
-
-        if (tempFile.existsAsFile())
-            tempFile.deleteFile();
-
-        tempFile = juce::File();
-        frameRate = 0.0;
+        clip.forget();
     }
 
-    bool openAsset()
+    /** An asset of clip's file, reading from its start. */
+    bool openClip()
     {
         ScopedAutoreleasePool pool;
-        NSURL* url = [NSURL fileURLWithPath:[NSString stringWithUTF8String:tempFile.getFullPathName().toRawUTF8()]];
+        NSURL* url = [NSURL fileURLWithPath:[NSString stringWithUTF8String:clip.getFile().getFullPathName().toRawUTF8()]];
         asset = [[AVURLAsset alloc] initWithURL:url options:nil];
 
         if (asset == nil)
             return false;
 
-        frameRate = 0.0;
-
-        if (AVAssetTrack* track = firstVideoTrack (asset))
-            frameRate = frameRateOf (track);
+        AVAssetTrack* track = firstVideoTrack (asset);
+        clip.setFrameRate (track != nil ? frameRateOf (track) : 0.0);
 
         return restart();
     }
 
+    Vostrel::OpenClip clip;
+
+private:
     /** A new reader and output at the start of the clip, reading. A reader that did not start is
         not kept: its output must not be asked for samples, so the next read tries again. */
     bool restart()
@@ -244,11 +220,9 @@ private:
         CVPixelBufferUnlockBaseAddress (picture, kCVPixelBufferLock_ReadOnly);
     }
 
-    juce::File tempFile;
     AVURLAsset* asset = nil;
     AVAssetReader* assetReader = nil;
     AVAssetReaderTrackOutput* trackOutput = nil;
-    double frameRate = 0.0;
 };
 
 #include "foundation/video/VideoFrameReaderMembers.h"

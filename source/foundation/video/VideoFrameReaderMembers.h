@@ -9,7 +9,19 @@ VideoFrameReader::~VideoFrameReader() = default;
 
 bool VideoFrameReader::open (const void* data, size_t size, const juce::String& clipName, const juce::File& tempFolder)
 {
-    return impl->open (data, size, clipName, tempFolder, this);
+    impl->close();
+
+    // Nothing to play is refused before anything is written.
+    if (size == 0 || data == nullptr || ! impl->canDecode())
+        return false;
+
+    // A clip that cannot be played leaves the reader closed and no file behind, so that isOpen()
+    // never reports a clip that open() refused.
+    if (impl->clip.write (tempFolder, Vostrel::clipFileName (this, clipName), data, size) && impl->openClip())
+        return true;
+
+    impl->close();
+    return false;
 }
 
 bool VideoFrameReader::isOpen() const
@@ -19,7 +31,7 @@ bool VideoFrameReader::isOpen() const
 
 double VideoFrameReader::getFrameRate() const
 {
-    return impl->getFrameRate();
+    return impl->clip.getFrameRate();
 }
 
 bool VideoFrameReader::readNextFrame (juce::Image& destination)

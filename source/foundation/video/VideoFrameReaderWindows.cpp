@@ -76,28 +76,9 @@ public:
     Impl (const Impl&) = delete;
     Impl& operator= (const Impl&) = delete;
 
-    bool open (const void* data, size_t size, const juce::String& clipName, const juce::File& tempFolder,
-               const VideoFrameReader* owner)
-    {
-        close();
-
-        if (size == 0 || data == nullptr || ! mediaFoundationStarted)
-            return false;
-
-        tempFile = Vostrel::writeClipFile (tempFolder, Vostrel::clipFileName (owner, clipName), data, size);
-
-        // A clip that cannot be played leaves no reader and no file behind.
-        if (! tempFile.existsAsFile() || ! openSourceReader())
-        {
-            close();
-            return false;
-        }
-
-        return true;
-    }
+    bool canDecode() const noexcept { return mediaFoundationStarted; }
 
     bool isOpen() const noexcept { return sourceReader != nullptr; }
-    double getFrameRate() const noexcept { return frameRate; }
 
     bool readNextFrame (juce::Image& destination)
     {
@@ -132,7 +113,6 @@ public:
         return false;
     }
 
-private:
     void close()
     {
         if (auto* reader = sourceReader)
@@ -141,15 +121,12 @@ private:
             reader->Release();
         }
 
-        if (tempFile.existsAsFile())
-            tempFile.deleteFile();
-
-        tempFile = juce::File();
+        clip.forget();
         width = height = stride = 0;
-        frameRate = 0.0;
     }
 
-    bool openSourceReader()
+    /** A source reader of clip's file. */
+    bool openClip()
     {
         ScopedRelease<IMFAttributes> attributes;
 
@@ -159,8 +136,8 @@ private:
         // Media Foundation converts the decoder's pictures to the RGB32 asked for below.
         attributes.object->SetUINT32 (MF_SOURCE_READER_ENABLE_VIDEO_PROCESSING, TRUE);
 
-        if (FAILED (
-                MFCreateSourceReaderFromURL (tempFile.getFullPathName().toWideCharPointer(), attributes.object, &sourceReader)))
+        if (FAILED (MFCreateSourceReaderFromURL (clip.getFile().getFullPathName().toWideCharPointer(), attributes.object,
+                                                 &sourceReader)))
             return false;
 
         sourceReader->SetStreamSelection (static_cast<DWORD> (MF_SOURCE_READER_ALL_STREAMS), FALSE);
@@ -179,6 +156,9 @@ private:
         return width != 0 && height != 0;
     }
 
+    Vostrel::OpenClip clip;
+
+private:
     void readMediaType()
     {
         ScopedRelease<IMFMediaType> type;
@@ -213,8 +193,8 @@ private:
         UINT64 rate = 0;
 
         if (SUCCEEDED (type.object->GetUINT64 (MF_MT_FRAME_RATE, &rate)) && static_cast<UINT32> (rate & 0xffffffffu) != 0)
-            frameRate = static_cast<double> (static_cast<UINT32> (rate >> 32))
-                        / static_cast<double> (static_cast<UINT32> (rate & 0xffffffffu));
+            clip.setFrameRate (static_cast<double> (static_cast<UINT32> (rate >> 32))
+                               / static_cast<double> (static_cast<UINT32> (rate & 0xffffffffu)));
     }
 
     void seekToStart()
@@ -274,11 +254,9 @@ private:
 
     bool comInitialised = false;
     bool mediaFoundationStarted = false;
-    juce::File tempFile;
     IMFSourceReader* sourceReader = nullptr;
     std::int32_t width = 0, height = 0;
     std::int32_t stride = 0;
-    double frameRate = 0.0;
 };
 
 #include "foundation/video/VideoFrameReaderMembers.h"

@@ -14,7 +14,7 @@ namespace
 NSString* makeConstant (const char* text)
 {
     NSString* constant = [[NSString alloc] initWithUTF8String:text];
-    state::objectMadeConstant();
+    state::ledger.objectMadeConstant();
     return constant;
 }
 } // namespace

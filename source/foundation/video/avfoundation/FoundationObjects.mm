@@ -43,7 +43,7 @@ void releaseObjects (id* objects, NSUInteger count)
 {
     NSObject* object = class_createInstance (self, 0);
     object->references = 1;
-    state::objectCreated();
+    state::ledger.objectCreated();
     return object;
 }
 
@@ -91,7 +91,7 @@ void releaseObjects (id* objects, NSUInteger count)
 
 - (void)dealloc
 {
-    state::objectDestroyed();
+    state::ledger.objectDestroyed();
     object_dispose (self);
 }
 

@@ -22,11 +22,8 @@ std::atomic<int> endsAfter { -1 };
 std::atomic<bool> startRefused { false };
 std::atomic<bool> outputsRefused { false };
 
-std::atomic<int> objects { 0 };
-std::atomic<std::int64_t> made { 0 };
 std::atomic<std::int64_t> retains { 0 };
 std::atomic<std::int64_t> releases { 0 };
-std::atomic<int> locks { 0 };
 std::atomic<int> started { 0 };
 std::atomic<int> misuseCount { 0 };
 } // namespace
@@ -75,11 +72,11 @@ void resetSettings() noexcept
 
 int liveObjects() noexcept
 {
-    return objects;
+    return state::ledger.liveObjects();
 }
 std::int64_t objectsMade() noexcept
 {
-    return made;
+    return state::ledger.objectsMade();
 }
 std::int64_t retainCount() noexcept
 {
@@ -91,7 +88,7 @@ std::int64_t releaseCount() noexcept
 }
 int heldLocks() noexcept
 {
-    return locks;
+    return state::ledger.heldLocks();
 }
 int readersStarted() noexcept
 {
@@ -104,20 +101,6 @@ int misuses() noexcept
 
 namespace state
 {
-void objectCreated() noexcept
-{
-    ++objects;
-    ++made;
-}
-void objectDestroyed() noexcept
-{
-    --objects;
-}
-void objectMadeConstant() noexcept
-{
-    --objects;
-    --made;
-}
 void retained() noexcept
 {
     ++retains;
@@ -125,14 +108,6 @@ void retained() noexcept
 void released() noexcept
 {
     ++releases;
-}
-void lockTaken() noexcept
-{
-    ++locks;
-}
-void lockReleased() noexcept
-{
-    --locks;
 }
 void readerStarted() noexcept
 {

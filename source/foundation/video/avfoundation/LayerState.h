@@ -2,18 +2,15 @@
 
 // The layer's own bookkeeping behind LayerControls.h.
 
+#include "foundation/video/LayerLedger.h"
 #include "foundation/video/avfoundation/LayerControls.h"
 
 namespace AVFoundationLayer::state
 {
-void objectCreated() noexcept;
-void objectDestroyed() noexcept;
-/** The object just made lives as long as the process and is no longer counted. */
-void objectMadeConstant() noexcept;
+inline StandInLayers::Ledger ledger;
+
 void retained() noexcept;
 void released() noexcept;
-void lockTaken() noexcept;
-void lockReleased() noexcept;
 void readerStarted() noexcept;
 void misuse (const char* what) noexcept;
 

@@ -123,7 +123,7 @@ CVReturn CVPixelBufferLockBaseAddress (CVPixelBufferRef buffer, CVOptionFlags lo
 
     pixels->locks += 1;
     pixels->lockFlags = lockFlags;
-    state::lockTaken();
+    state::ledger.lockTaken();
     return kCVReturnSuccess;
 }
 
@@ -144,7 +144,7 @@ CVReturn CVPixelBufferUnlockBaseAddress (CVPixelBufferRef buffer, CVOptionFlags 
         state::misuse ("unlocking a pixel buffer with other flags than its lock");
 
     pixels->locks -= 1;
-    state::lockReleased();
+    state::ledger.lockReleased();
     return kCVReturnSuccess;
 }
 

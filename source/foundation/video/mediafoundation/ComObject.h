@@ -17,8 +17,8 @@ template <typename... Interfaces>
 class ComObject : public Interfaces...
 {
 public:
-    ComObject() noexcept { state::objectCreated(); }
-    ~ComObject() override { state::objectDestroyed(); }
+    ComObject() noexcept { state::ledger.objectCreated(); }
+    ~ComObject() override { state::ledger.objectDestroyed(); }
 
     ComObject (const ComObject&) = delete;
     ComObject& operator= (const ComObject&) = delete;

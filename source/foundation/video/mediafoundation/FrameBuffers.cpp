@@ -22,7 +22,7 @@ HRESULT handOut (std::vector<BYTE>& memory, BYTE** start, DWORD* maxLength, DWOR
     if (currentLength != nullptr)
         *currentLength = static_cast<DWORD> (memory.size());
 
-    state::lockTaken();
+    state::ledger.lockTaken();
     return S_OK;
 }
 
@@ -32,7 +32,7 @@ HRESULT takeBack (int& locks)
         return MF_E_INVALIDREQUEST;
 
     --locks;
-    state::lockReleased();
+    state::ledger.lockReleased();
     return S_OK;
 }
 } // namespace
@@ -137,7 +137,7 @@ HRESULT PictureBuffer::Lock2D (BYTE** scanline0, LONG* rowPitch)
     *scanline0 = bytes.data() + topRowOffset;
     *rowPitch = pitch;
     ++locks2D;
-    state::lockTaken();
+    state::ledger.lockTaken();
     return S_OK;
 }
 

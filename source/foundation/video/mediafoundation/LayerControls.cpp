@@ -12,8 +12,6 @@ namespace
 std::atomic<FrameLayout> frameLayout { FrameLayout::topDownPicture };
 std::atomic<bool> frameRateWithheld { false };
 std::atomic<bool> startupRefused { false };
-std::atomic<int> objects { 0 };
-std::atomic<int> locks { 0 };
 std::atomic<int> startups { 0 };
 thread_local int apartmentInitialisations = 0;
 thread_local bool inOtherApartment = false;
@@ -41,11 +39,11 @@ void setThreadInOtherApartment (bool otherApartment) noexcept
 }
 int liveObjects() noexcept
 {
-    return objects;
+    return state::ledger.liveObjects();
 }
 int heldLocks() noexcept
 {
-    return locks;
+    return state::ledger.heldLocks();
 }
 int startupBalance() noexcept
 {
@@ -58,22 +56,6 @@ int apartmentBalanceOfThisThread() noexcept
 
 namespace state
 {
-void objectCreated() noexcept
-{
-    ++objects;
-}
-void objectDestroyed() noexcept
-{
-    --objects;
-}
-void lockTaken() noexcept
-{
-    ++locks;
-}
-void lockReleased() noexcept
-{
-    --locks;
-}
 bool isFrameRateWithheld() noexcept
 {
     return frameRateWithheld;

@@ -2,12 +2,11 @@
 
 // The layer's own bookkeeping behind LayerControls.h.
 
+#include "foundation/video/LayerLedger.h"
+
 namespace MediaFoundationLayer::state
 {
-void objectCreated() noexcept;
-void objectDestroyed() noexcept;
-void lockTaken() noexcept;
-void lockReleased() noexcept;
+inline StandInLayers::Ledger ledger;
 
 bool isFrameRateWithheld() noexcept;
 bool isStartupRefused() noexcept;
