@@ -59,25 +59,32 @@ double median (std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-/** Ticks on the message thread every millisecond and keeps the longest gap between ticks since
-    the last reset: how long something else held the thread (a resize, the paint it causes),
-    in wall time and in the thread's own CPU time. */
+/** While started, ticks on the message thread every millisecond and keeps the longest gap
+    between ticks: how long something else held the thread (a resize, the paint it causes), in
+    wall time and in the thread's own CPU time. It runs only over the spans it measures, since a
+    thousand wake-ups a second would otherwise count as the editor's cost. */
 class StallMeter : private juce::Timer
 {
 public:
-    StallMeter() { startTimer (1); }
     ~StallMeter() override { stopTimer(); }
 
-    void reset()
+    void start()
     {
         last = juce::Time::getMillisecondCounterHiRes();
         lastCpu = threadCpuMs();
         longest = longestCpu = 0.0;
+        startTimer (1);
     }
 
-    /** The longest gap, counting the time since the last tick as one too. */
-    double longestMs() const { return std::max (longest, juce::Time::getMillisecondCounterHiRes() - last); }
-    double longestCpuMs() const { return std::max (longestCpu, threadCpuMs() - lastCpu); }
+    /** Stops ticking, counting the time since the last tick as a gap too. */
+    void stop()
+    {
+        timerCallback();
+        stopTimer();
+    }
+
+    double longestMs() const { return longest; }
+    double longestCpuMs() const { return longestCpu; }
 
 private:
     void timerCallback() override
@@ -90,8 +97,7 @@ private:
         lastCpu = cpu;
     }
 
-    double last = juce::Time::getMillisecondCounterHiRes();
-    double lastCpu = threadCpuMs();
+    double last = 0.0, lastCpu = 0.0;
     double longest = 0.0, longestCpu = 0.0;
 };
 
@@ -170,13 +176,15 @@ int Commands::editorLoad (const juce::StringArray& arguments)
         const auto from = editor.getBounds();
         settleMessages (settleMs);
         // The same span without a resize: a video frame's decode and paint stall the thread too.
-        stalls.reset();
+        stalls.start();
         settleMessages (500);
+        stalls.stop();
         const auto quietStall = stalls.longestMs(), quietStallCpu = stalls.longestCpuMs();
-        stalls.reset();
+        stalls.start();
         const auto call = timedSetSize (editor, width);
         // The paint that the resize asks for comes from the message loop.
         settleMessages (500);
+        stalls.stop();
         std::cout << "resize " << from.getWidth() << " x " << from.getHeight() << " -> " << editor.getWidth() << " x "
                   << editor.getHeight() << ": setSize " << call.wallMs << " ms, longest message-thread stall "
                   << stalls.longestMs() << " ms; thread cpu: setSize " << call.cpuMs << " ms, stall " << stalls.longestCpuMs()
@@ -202,11 +210,12 @@ int Commands::editorLoad (const juce::StringArray& arguments)
                 const auto t = (double) step / dragSteps;
                 const auto target =
                     pass == 0 ? lastWidth + (firstWidth - lastWidth) * t : firstWidth + (lastWidth - firstWidth) * t;
-                stalls.reset();
+                stalls.start();
                 const auto call = timedSetSize (editor, juce::roundToInt (target));
                 calls.push_back (call.wallMs);
                 callsCpu.push_back (call.cpuMs);
                 settleMessages (16);
+                stalls.stop();
                 stallTimes.push_back (stalls.longestMs());
                 stallsCpu.push_back (stalls.longestCpuMs());
             }
